@@ -1,0 +1,43 @@
+#pragma once
+
+#include "source_record.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class DbConnection;
+
+// The source table 电视直播源 in a store file: creating the file from the built-in template,
+// opening and checking it, and the reads and writes that work by ID.
+namespace SourceStore {
+
+inline const QString kTable = QStringLiteral("电视直播源");
+inline const QString kId = QStringLiteral("ID");
+inline const QString kName = QStringLiteral("节目名称");
+inline const QString kUrl = QStringLiteral("直播地址");
+inline const QString kAddTime = QStringLiteral("添加时间");
+inline const QString kStatus = QStringLiteral("检测信息");
+
+QByteArray templateBytes();
+// Writes the empty template to path; false when it cannot be written.
+bool writeTemplate(const QString &path);
+
+// Opens the store at path, creating it from the template when no file is there. A file that is
+// not a store (not SQLite, or without the table) is left as it is. Returns the error text, empty
+// on success.
+QString openStore(DbConnection &connection, const QString &path);
+
+// Every record in ID order. A failed read leaves the rows read so far and returns false.
+bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error = nullptr);
+
+bool updateStatus(DbConnection &connection, qint64 id, const QString &status);
+bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
+                          const QString &addTime);
+
+// Deletes the records of the given IDs in one transaction.
+bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids);
+
+} // namespace SourceStore

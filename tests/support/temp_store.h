@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/db_connection.h"
+#include "store/source_store.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A fresh store in a temporary folder, opened on the calling thread.
+struct TempStore
+{
+    QTemporaryDir dir;
+    DbConnection connection;
+    QString path;
+
+    TempStore()
+    {
+        path = dir.path() + QStringLiteral("/节目源.mdb");
+        const QString error = SourceStore::openStore(connection, path);
+        if (!error.isEmpty())
+            qFatal("cannot open a temporary store: %s", qPrintable(error));
+    }
+
+    // Adds records with the given names, URLs and statuses; returns their IDs.
+    std::vector<qint64> add(const QList<std::tuple<QString, QString, QString>> &rows)
+    {
+        std::vector<qint64> ids;
+        for (const auto &[name, url, status] : rows) {
+            connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
+                               {name, url, QStringLiteral("2014年7月6日"), status.isNull() ? QVariant() : QVariant(status)});
+            auto result = connection.Execute(QStringLiteral("SELECT max(ID) FROM 电视直播源"));
+            result->MoveFirst();
+            ids.push_back(result->GetFieldByIndex(0).toLongLong());
+        }
+        return ids;
+    }
+
+    qint64 count()
+    {
+        auto result = connection.Execute(QStringLiteral("SELECT count(*) FROM 电视直播源"));
+        result->MoveFirst();
+        return result->GetFieldByIndex(0).toLongLong();
+    }
+};
