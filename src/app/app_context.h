@@ -3,11 +3,13 @@
 #include "command_menu.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 
 class DbConnection;
+class QProgressBar;
 class QWidget;
 class SourceGrid;
 class SourceGridView;
@@ -41,7 +43,11 @@ struct AppContext
     SourceGrid *grid = nullptr;
     SourceGridView *gridView = nullptr;
     QWidget *mainWindow = nullptr;
+    QWidget *probePanel = nullptr;      // 检测播放板: the native window a probe plays into
+    QProgressBar *progressBar = nullptr; // beside the status line, hidden unless a run shows it
     CommandRegistry commands;
+    // Files dropped on the main window, in the order of the drop.
+    std::function<void(const QStringList &paths)> filesDropped;
     // Reloads the grid from the store (does nothing while a probe holds a player).
     std::function<void()> reloadGrid;
 };
