@@ -48,6 +48,10 @@ struct AppContext
     CommandRegistry commands;
     // Files dropped on the main window, in the order of the drop.
     std::function<void(const QStringList &paths)> filesDropped;
+    // Whether an external player process runs (the row menu then offers to close them all).
+    std::function<bool()> playerRunning;
+    // Releases the checking engine when the program ends.
+    std::function<void()> releaseEngine;
     // Reloads the grid from the store (does nothing while a probe holds a player).
     std::function<void()> reloadGrid;
 };

@@ -1,0 +1,227 @@
+#include "main_window.h"
+
+#include "command_bar.h"
+#include "command_wiring.h"
+#include "program_paths.h"
+#include "settings_window.h"
+#include "status_label.h"
+#include "stored_text.h"
+#include "user_prompts.h"
+#include "store/grid_reload.h"
+#include "store/source_grid.h"
+#include "store/source_grid_view.h"
+#include "store/source_store.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QUrl>
+
+namespace {
+
+constexpr int kGridLeft = 10, kGridTop = 66, kGridWidth = 753, kGridHeight = 497;
+
+} // namespace
+
+MainWindow::MainWindow(UserPrompts *prompts, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    if (!prompts) {
+        m_ownPrompts = std::make_unique<DialogPrompts>();
+        prompts = m_ownPrompts.get();
+    }
+    m_context.settings = &m_settings;
+    m_context.statusLine = &m_statusLine;
+    m_context.mainConnection = &m_connection;
+    m_context.storePath = ProgramPaths::databasePath();
+    m_context.checkState = &m_checkState;
+    m_context.prompts = prompts;
+    m_context.mainWindow = this;
+    m_context.reloadGrid = [this] { ReloadSourceGrid(m_context); };
+    setObjectName(QStringLiteral("MainWindow"));
+    setFixedSize(kWidth, kHeight);
+}
+
+MainWindow::~MainWindow()
+{
+    ShutDown();
+}
+
+void MainWindow::buildLayout()
+{
+    m_grid = new SourceGrid(m_settings, this);
+    m_grid->setEditWriter([this](const SourceRecord &edited) {
+        return m_connection.IsOpen()
+            && SourceStore::updateEditableFields(m_connection, edited.id, edited.name, edited.url, edited.addTime);
+    });
+    m_gridView = new SourceGridView(this);
+    m_gridView->setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
+    m_gridView->setSourceGrid(m_grid);
+    m_context.grid = m_grid;
+    m_context.gridView = m_gridView;
+    connect(m_gridView, &SourceGridView::keyCommand, this, &MainWindow::KeyCommand);
+    connect(m_gridView, &SourceGridView::rowMenuRequested, this,
+            [this] { m_commandBar->ShowCommandMenu(CommandMenu::kContext); });
+
+    m_tickAll = new QCheckBox(this);
+    m_tickAll->setObjectName(QStringLiteral("表格_选择框1"));
+    m_tickAll->setGeometry(14, 71, 13, 13);
+    connect(m_tickAll, &QCheckBox::clicked, this, &MainWindow::TickAllToggle);
+    connect(m_grid, &SourceGrid::reloaded, m_tickAll, [this] { m_tickAll->setChecked(false); });
+
+    // The probe plays into this panel; it lies under the advertisement panel.
+    m_probePanel = new QWidget(this);
+    m_probePanel->setObjectName(QStringLiteral("检测播放板"));
+    m_probePanel->setGeometry(776, 152, 200, 120);
+    m_probePanel->setAttribute(Qt::WA_NativeWindow);
+    m_context.probePanel = m_probePanel;
+
+    m_adPanel = new QFrame(this);
+    m_adPanel->setObjectName(QStringLiteral("互联网浏览器1"));
+    m_adPanel->setGeometry(762, 66, 273, 497);
+    m_adPanel->setStyleSheet(QStringLiteral("QFrame#互联网浏览器1 { background: rgba(255, 255, 255, 40); }"));
+    m_adPanel->raise();
+}
+
+void MainWindow::createStatusArea()
+{
+    m_statusLabel = new StatusLabel(this);
+    m_statusLabel->setGeometry(kGridLeft, kGridTop + kGridHeight - 2, kGridWidth, 25);
+    m_statusLabel->show();
+    connect(&m_statusLine, &StatusLine::textChanged, m_statusLabel, [this] { m_statusLabel->setText(m_statusLine.text()); });
+
+    m_updateLink = new QLabel(this);
+    m_updateLink->setObjectName(QStringLiteral("UpdateLink"));
+    m_updateLink->setGeometry(m_statusLabel->x() + m_statusLabel->width() + 170, m_statusLabel->y(), 100, 25);
+    m_updateLink->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 0, 0); } QLabel:hover { color: white; }"));
+    m_updateLink->setToolTip(QStringLiteral("无更新"));
+    m_updateLink->setCursor(Qt::PointingHandCursor);
+    m_updateLink->show();
+
+    auto *progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("CheckProgress"));
+    progress->setGeometry(m_statusLabel->x() + m_statusLabel->width() + 7, m_statusLabel->y() + 4, 156, 17);
+    progress->setTextVisible(true);
+    progress->hide();
+    m_context.progressBar = progress;
+}
+
+void MainWindow::registerOwnCommands()
+{
+    const QString ini = ProgramPaths::iniPath();
+    CommandRegistry &commands = m_context.commands;
+    commands.add(CommandId::SettingsCheck, [this, ini] { OpenSettings(m_settings, ini, 1, this); });
+    commands.add(CommandId::SettingsExport, [this, ini] { OpenSettings(m_settings, ini, 2, this); });
+    commands.add(CommandId::SettingsPlayer, [this, ini] { OpenSettings(m_settings, ini, 3, this); });
+    commands.add(CommandId::CheckStop, [this] { m_checkState.stopRequested = 1; });
+}
+
+bool MainWindow::StartUp()
+{
+    m_frame.load(QStringLiteral(":/shuxia/frame.jpg"));
+    loadSettings(m_settings, ProgramPaths::iniPath());
+    initSubsystems(m_context);
+    QCoreApplication::processEvents();
+    setWindowTitle(StoredText::windowCaption());
+    buildLayout();
+    m_commandBar = new CommandBar(m_context, this);
+    connect(m_commandBar, &CommandBar::reloadRequested, this, [this] { ReloadSourceGrid(m_context); });
+    registerOwnCommands();
+    registerSubsystemCommands(m_context);
+    show();
+
+    const QString path = m_context.storePath;
+    if (!QFileInfo::exists(path)) {
+        SourceStore::writeTemplate(path);
+        QCoreApplication::processEvents();
+    }
+    const QString error = SourceStore::openStore(m_connection, path);
+    if (!error.isEmpty()) {
+        m_context.prompts->information(
+            QStringLiteral("数据库连接失败 请重新打开软件重试！(数据库失败程序是无法使用的。) 错误信息:") + error,
+            UserPrompts::defaultTitle());
+        return false;
+    }
+    setAcceptDrops(true);
+    createStatusArea();
+    m_checkState.stopRequested = 1;
+    ReloadSourceGrid(m_context);
+    return true;
+}
+
+void MainWindow::ShutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (m_connection.IsOpen())
+        m_connection.Close();
+    if (m_context.releaseEngine)
+        m_context.releaseEngine();
+}
+
+void MainWindow::KeyCommand(int key)
+{
+    if (key == Qt::Key_F5)
+        ReloadSourceGrid(m_context);
+    else if (key == Qt::Key_Delete)
+        m_context.commands.run(CommandId::DeleteTicked);
+}
+
+void MainWindow::TickAllToggle()
+{
+    // Every click inverts every row, whatever the box shows.
+    m_statusLine.setText(QStringLiteral("更改选择项中.."));
+    m_grid->invertAllTicks();
+    m_statusLine.setText(QStringLiteral("选择项更改完成！"));
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_frame.isNull())
+        painter.drawPixmap(rect(), m_frame);
+    else
+        painter.fillRect(rect(), QColor(27, 45, 79));
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 || event->key() == Qt::Key_Delete) {
+        KeyCommand(event->key());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty() && m_context.filesDropped)
+        m_context.filesDropped(paths);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    ShutDown();
+    event->accept();
+}
