@@ -2,6 +2,8 @@
 
 #include "app/user_prompts.h"
 
+#include <optional>
+
 #include <QQueue>
 #include <QStringList>
 

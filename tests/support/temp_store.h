@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/db_connection.h"
+#include "store/db_recordset.h"
 #include "store/source_store.h"
 
 #include <QTemporaryDir>

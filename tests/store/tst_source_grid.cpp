@@ -1,0 +1,174 @@
+// Catches a grid that shows rows out of ID order, colours them wrongly, writes edits to the wrong
+// record or keeps a refused edit, or reloads under a running probe.
+#include "app/app_context.h"
+#include "app/settings.h"
+#include "app/status_line.h"
+#include "check/check_state.h"
+#include "store/grid_reload.h"
+#include "store/source_grid.h"
+#include "temp_store.h"
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestSourceGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void reloadShowsRecordsInIdOrder();
+    void rowColourFollowsStatus_data();
+    void rowColourFollowsStatus();
+    void editWritesByIdAndRestoresWhenRefused();
+    void unchangedEditWritesNothing();
+    void reloadWaitsWhileProbeHoldsPlayer();
+    void ticksInvertAndRemovalKeepsOrder();
+
+private:
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<StatusLine> m_status;
+    std::unique_ptr<CheckState> m_checkState;
+    std::unique_ptr<SourceGrid> m_grid;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    AppContext m_context;
+};
+
+void TestSourceGrid::init()
+{
+    m_store = std::make_unique<TempStore>();
+    m_settings = std::make_unique<Settings>();
+    m_status = std::make_unique<StatusLine>();
+    m_checkState = std::make_unique<CheckState>();
+    m_grid = std::make_unique<SourceGrid>(*m_settings);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_context = AppContext();
+    m_context.settings = m_settings.get();
+    m_context.statusLine = m_status.get();
+    m_context.mainConnection = &m_store->connection;
+    m_context.checkState = m_checkState.get();
+    m_context.grid = m_grid.get();
+}
+
+void TestSourceGrid::cleanup()
+{
+    m_tester.reset();
+    m_grid.reset();
+    m_store.reset();
+}
+
+void TestSourceGrid::reloadShowsRecordsInIdOrder()
+{
+    for (int id : {12, 5, 9})
+        m_store->connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (?, ?, ?)"),
+                                    {id, QStringLiteral("N%1").arg(id), QStringLiteral("http://h/%1").arg(id)});
+    QSignalSpy texts(m_status.get(), &StatusLine::textChanged);
+    ReloadSourceGrid(m_context);
+    QCOMPARE(m_grid->rowCount(), 3);
+    const int expectedIds[] = {5, 9, 12};
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(m_grid->index(r, SourceGrid::IdColumn).data().toString(), QString::number(expectedIds[r]));
+        QCOMPARE(m_grid->index(r, SourceGrid::RowNumberColumn).data().toString(), QString::number(r + 1));
+        QCOMPARE(m_grid->index(r, SourceGrid::TickColumn).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+    QCOMPARE(texts.size(), 4);
+    QCOMPARE(texts[0][0].toString(), QStringLiteral("清理列表中..."));
+    QCOMPARE(texts[1][0].toString(), QStringLiteral("列表清理完成"));
+    QCOMPARE(texts[2][0].toString(), QStringLiteral("检测到 3 条数据正在载入中请耐心等待...."));
+    QVERIFY(texts[3][0].toString().startsWith(QStringLiteral("数据载入完毕！ 共载入节目源:3条  耗时:")));
+    QVERIFY(texts[3][0].toString().endsWith(QStringLiteral("秒")));
+    QCOMPARE(m_grid->headerData(SourceGrid::NameColumn, Qt::Horizontal).toString(), QStringLiteral("节目名称"));
+}
+
+void TestSourceGrid::rowColourFollowsStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+    const QColor black(0, 0, 0), failed(247, 9, 56), timedOut(208, 47, 208);
+    QTest::newRow("failed") << QStringLiteral("失效") << failed;
+    QTest::newRow("timed out") << QStringLiteral("超时") << timedOut;
+    QTest::newRow("valid with delay and size") << QStringLiteral("有效 850MS 宽:640 高:360") << black;
+    QTest::newRow("checking") << QStringLiteral("检测中...") << black;
+    QTest::newRow("empty") << QString() << black;
+    QTest::newRow("failed with a trailing blank is not failed") << QStringLiteral("失效 ") << black;
+}
+
+void TestSourceGrid::rowColourFollowsStatus()
+{
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+    m_store->add({{QStringLiteral("A"), QStringLiteral("u"), status}});
+    ReloadSourceGrid(m_context);
+    for (int c = 0; c < SourceGrid::ColumnCount; ++c)
+        QCOMPARE(m_grid->index(0, c).data(Qt::ForegroundRole).value<QColor>(), colour);
+}
+
+void TestSourceGrid::editWritesByIdAndRestoresWhenRefused()
+{
+    const auto ids = m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QStringLiteral("有效")},
+                                   {QStringLiteral("B"), QStringLiteral("u2"), QString()}});
+    bool refuse = false;
+    m_grid->setEditWriter([&](const SourceRecord &edited) {
+        return !refuse
+            && SourceStore::updateEditableFields(m_store->connection, edited.id, edited.name, edited.url, edited.addTime);
+    });
+    ReloadSourceGrid(m_context);
+    QVERIFY(m_grid->setData(m_grid->index(1, SourceGrid::NameColumn), QStringLiteral("新名字")));
+    auto read = m_store->connection.Execute(QStringLiteral("SELECT 节目名称, 直播地址 FROM 电视直播源 WHERE ID = ?"), {ids[1]});
+    QVERIFY(read->MoveFirst());
+    QCOMPARE(read->GetFieldByIndex(0).toString(), QStringLiteral("新名字"));
+    QCOMPARE(read->GetFieldByIndex(1).toString(), QStringLiteral("u2"));
+
+    refuse = true;
+    QVERIFY(!m_grid->setData(m_grid->index(0, SourceGrid::UrlColumn), QStringLiteral("http://changed")));
+    QCOMPARE(m_grid->index(0, SourceGrid::UrlColumn).data().toString(), QStringLiteral("u1"));
+    QCOMPARE(m_grid->index(0, SourceGrid::StatusColumn).data().toString(), QStringLiteral("有效"));
+}
+
+void TestSourceGrid::unchangedEditWritesNothing()
+{
+    m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
+    int writes = 0;
+    m_grid->setEditWriter([&](const SourceRecord &) { return ++writes > 0; });
+    ReloadSourceGrid(m_context);
+    m_grid->setData(m_grid->index(0, SourceGrid::NameColumn), QStringLiteral("A"));
+    QCOMPARE(writes, 0);
+    // The status column changes only the grid.
+    QVERIFY(m_grid->setData(m_grid->index(0, SourceGrid::StatusColumn), QStringLiteral("x")));
+    QCOMPARE(writes, 0);
+}
+
+void TestSourceGrid::reloadWaitsWhileProbeHoldsPlayer()
+{
+    m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
+    m_checkState->playersAlive = 1;
+    ReloadSourceGrid(m_context);
+    QCOMPARE(m_grid->rowCount(), 0);
+    m_checkState->playersAlive = 0;
+    ReloadSourceGrid(m_context);
+    QCOMPARE(m_grid->rowCount(), 1);
+}
+
+void TestSourceGrid::ticksInvertAndRemovalKeepsOrder()
+{
+    const auto ids = m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()},
+                                   {QStringLiteral("B"), QStringLiteral("u2"), QString()},
+                                   {QStringLiteral("C"), QStringLiteral("u3"), QString()}});
+    ReloadSourceGrid(m_context);
+    m_grid->setTicked(0, true);
+    m_grid->invertAllTicks();
+    QCOMPARE(m_grid->row(0).ticked, false);
+    QCOMPARE(m_grid->row(1).ticked, true);
+    QCOMPARE(m_grid->row(2).ticked, true);
+    m_grid->removeRowList({1});
+    QCOMPARE(m_grid->rowCount(), 2);
+    QCOMPARE(m_grid->rowForId(ids[2]), 1);
+    QCOMPARE(m_grid->rowForId(ids[1]), -1);
+    QCOMPARE(m_grid->index(1, SourceGrid::RowNumberColumn).data().toString(), QStringLiteral("2"));
+}
+
+QTEST_MAIN(TestSourceGrid)
+#include "tst_source_grid.moc"
