@@ -24,7 +24,8 @@ QByteArray toGbk(const QString &text)
 bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString decoded = decoder.decode(bytes); // decoding happens on conversion
+    Q_UNUSED(decoded);
     return !decoder.hasError();
 }
 

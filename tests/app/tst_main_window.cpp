@@ -1,0 +1,302 @@
+// Catches a start-up that replaces a damaged store, loses settings when a page is merely opened
+// and closed, or a command bar whose buttons, menus and keys do not reach their commands.
+#include "app/command_bar.h"
+#include "app/main_window.h"
+#include "app/settings_window.h"
+#include "scripted_prompts.h"
+#include "store/source_grid.h"
+#include "store/source_grid_view.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void firstStartCreatesStore();
+    void damagedStoreIsKeptAndReported();
+    void windowCannotBeMaximised();
+    void buttonsOpenTheirMenus();
+    void checkMenuFollowsRunState();
+    void rowMenuOnlyOverDataRows();
+    void tickAllInvertsEveryRow();
+    void settingsPageDefaults();
+    void openingAndClosingKeepsStoredValues();
+    void typedTextsAreStored();
+    void droppedFilesReachTheHandler();
+
+private:
+    void addRows(int count);
+    std::unique_ptr<QTemporaryDir> m_home;
+    ScriptedPrompts m_prompts;
+};
+
+void TestMainWindow::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("SHUXIA_HOME", m_home->path().toUtf8());
+    m_prompts = ScriptedPrompts();
+}
+
+void TestMainWindow::addRows(int count)
+{
+    DbConnection connection;
+    QVERIFY(connection.OpenJet(m_home->path() + "/节目源.mdb"));
+    for (int i = 0; i < count; ++i)
+        connection.Execute("INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES (?, ?)",
+                           {QString("N%1").arg(i), QString("http://h/%1").arg(i)});
+}
+
+void TestMainWindow::firstStartCreatesStore()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    QVERIFY(QFile::exists(m_home->path() + "/节目源.mdb"));
+    QCOMPARE(window.grid()->rowCount(), 0);
+    QVERIFY(m_prompts.shownMessages.isEmpty());
+    QVERIFY(window.context().statusLine->text().startsWith("数据载入完毕！ 共载入节目源:0条"));
+    QVERIFY(window.windowTitle().contains("1.4"));
+}
+
+void TestMainWindow::damagedStoreIsKeptAndReported()
+{
+    const QString path = m_home->path() + "/节目源.mdb";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray junk(50000, 'x');
+    file.write(junk);
+    file.close();
+
+    MainWindow window(&m_prompts);
+    QVERIFY(!window.StartUp());
+    QCOMPARE(m_prompts.shownMessages.size(), 1);
+    const QString message = m_prompts.shownMessages[0];
+    const QString lead = "数据库连接失败 请重新打开软件重试！(数据库失败程序是无法使用的。) 错误信息:";
+    QVERIFY(message.startsWith(lead));
+    QVERIFY(message.size() > lead.size());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), junk);
+    // Without a store no run may start: the check menu offers only the stop item.
+    window.commandBar()->ShowCommandMenu("检测节目源");
+    QCOMPARE(actionTexts(window.commandBar()->currentMenu()), QStringList{"停止检测节目源"});
+    QVERIFY(!window.findChild<QWidget *>("StatusLabel"));
+}
+
+void TestMainWindow::windowCannotBeMaximised()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(window.size(), QSize(1045, 589));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+}
+
+void TestMainWindow::buttonsOpenTheirMenus()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    const QList<QPair<QString, QPoint>> places{{"导入/导出", {12, 33}}, {"删除/过滤", {87, 33}},
+                                               {"检测节目源", {162, 33}}, {"功能设置", {237, 33}},
+                                               {"刷新列表", {312, 33}}};
+    for (const auto &[caption, place] : places) {
+        QPushButton *button = window.commandBar()->button(caption);
+        QVERIFY(button);
+        QCOMPARE(button->geometry(), QRect(place, QSize(70, 30)));
+    }
+    QCOMPARE(window.commandBar()->groupBox()->geometry(), QRect(607, 15, 300, 50));
+    QTest::mousePress(window.commandBar()->button("功能设置"), Qt::LeftButton);
+    QMenu *menu = window.commandBar()->currentMenu();
+    QVERIFY(menu);
+    QCOMPARE(actionTexts(menu), (QStringList{"导出格式设置", "检测信息设置", "播放设置"}));
+    QTest::mouseRelease(window.commandBar()->button("功能设置"), Qt::LeftButton);
+    // Menus are rebuilt at each opening.
+    QTest::mousePress(window.commandBar()->button("导入/导出"), Qt::LeftButton);
+    QCOMPARE(actionTexts(window.commandBar()->currentMenu()), (QStringList{"导入节目源", "-", "导出节目源"}));
+    QTest::mouseRelease(window.commandBar()->button("导入/导出"), Qt::LeftButton);
+}
+
+void TestMainWindow::checkMenuFollowsRunState()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    window.commandBar()->ShowCommandMenu("检测节目源");
+    QCOMPARE(window.commandBar()->currentMenu()->actions().size(), 6);
+    window.context().checkState->stopRequested = 0; // a run is active
+    window.commandBar()->ShowCommandMenu("检测节目源");
+    QCOMPARE(actionTexts(window.commandBar()->currentMenu()), QStringList{"停止检测节目源"});
+    window.commandBar()->currentMenu()->actions()[0]->trigger();
+    QCOMPARE(window.context().checkState->stopRequested.load(), 1);
+    window.context().checkState->playersAlive = 1; // stopping, player not yet released
+    window.commandBar()->ShowCommandMenu("检测节目源");
+    QCOMPARE(window.commandBar()->currentMenu()->actions().size(), 1);
+    window.context().checkState->playersAlive = 0;
+    window.commandBar()->ShowCommandMenu("检测节目源");
+    QCOMPARE(window.commandBar()->currentMenu()->actions().size(), 6);
+}
+
+void TestMainWindow::rowMenuOnlyOverDataRows()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    SourceGridView *view = window.gridView();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, QPoint(100, 10));
+    QVERIFY(!window.commandBar()->currentMenu()); // empty grid: no menu
+
+    addRows(3);
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(window.grid()->rowCount(), 3);
+    QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::RightButton, {}, QPoint(100, 5));
+    QVERIFY(!window.commandBar()->currentMenu()); // header: no menu
+    const QRect second = view->visualRect(window.grid()->index(1, SourceGrid::NameColumn));
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, second.center());
+    QVERIFY(window.commandBar()->currentMenu());
+    QCOMPARE(actionTexts(window.commandBar()->currentMenu()).first(), QString("播放当前节目源"));
+    QCOMPARE(view->highlightedRange(), std::make_optional(std::make_pair(1, 1)));
+}
+
+void TestMainWindow::tickAllInvertsEveryRow()
+{
+    {
+        MainWindow first(&m_prompts);
+        QVERIFY(first.StartUp());
+    }
+    addRows(3);
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    window.grid()->setTicked(0, true);
+    QTest::mouseClick(window.tickAllBox(), Qt::LeftButton);
+    QCOMPARE(window.grid()->row(0).ticked, false);
+    QCOMPARE(window.grid()->row(1).ticked, true);
+    QCOMPARE(window.grid()->row(2).ticked, true);
+    QCOMPARE(window.context().statusLine->text(), QString("选择项更改完成！"));
+    QTest::mouseClick(window.tickAllBox(), Qt::LeftButton);
+    QCOMPARE(window.grid()->row(0).ticked, true);
+    QCOMPARE(window.grid()->row(1).ticked, false);
+    // A reload unticks the select-all box.
+    window.tickAllBox()->setChecked(true);
+    window.KeyCommand(Qt::Key_F5);
+    QVERIFY(!window.tickAllBox()->isChecked());
+}
+
+void TestMainWindow::settingsPageDefaults()
+{
+    Settings settings;
+    const QString ini = m_home->path() + "/pz.ini";
+    {
+        SettingsWindow page(settings, ini, 1);
+        QCOMPARE(page.size(), QSize(200, 259));
+        QCOMPARE(page.findChild<QLineEdit *>("编辑框2")->text(), QString("30"));
+        QCOMPARE(page.findChild<QLineEdit *>("编辑框3")->text(), QString("20"));
+        QVERIFY(!page.findChild<QCheckBox *>("模式1_选择框1")->isChecked());
+        QVERIFY(!page.findChild<QCheckBox *>("模式1_选择框2")->isChecked());
+    }
+    {
+        SettingsWindow page(settings, ini, 2);
+        QCOMPARE(page.size(), QSize(136, 113));
+        QCOMPARE(page.findChild<QLineEdit *>("编辑框1")->text(), QString(","));
+        QVERIFY(page.findChild<QRadioButton *>("单选框1")->isChecked());
+    }
+    {
+        SettingsWindow page(settings, ini, 3);
+        QCOMPARE(page.size(), QSize(544, 92));
+        QVERIFY(page.findChild<QRadioButton *>("单选_VLC播放器")->isChecked());
+        QCOMPARE(page.findChild<QLineEdit *>("编辑框4")->text(), QString());
+        QVERIFY(!page.findChild<QCheckBox *>("选择框1")->isChecked());
+    }
+}
+
+void TestMainWindow::openingAndClosingKeepsStoredValues()
+{
+    const QString ini = m_home->path() + "/pz.ini";
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[检测设置]\r\n检测等待=2500\r\n长宽等待=1234\r\n[导出设置]\r\n后缀=m3u\r\n");
+    file.close();
+    Settings settings;
+    loadSettings(settings, ini);
+    for (int page = 1; page <= 3; ++page) {
+        SettingsWindow window(settings, ini, page);
+        if (page == 1)
+            QCOMPARE(window.findChild<QLineEdit *>("编辑框2")->text(), QString("2.5"));
+        if (page == 2) {
+            QVERIFY(!window.findChild<QRadioButton *>("单选框1")->isChecked());
+            QVERIFY(!window.findChild<QRadioButton *>("单选框2")->isChecked());
+        }
+        window.reject(); // closed by its title bar
+    }
+    Settings reread;
+    loadSettings(reread, ini);
+    QCOMPARE(reread.checkWaitMs.load(), 2500);
+    QCOMPARE(reread.sizeWaitMs.load(), 1234);
+    QCOMPARE(reread.exportSuffix.get(), QString("m3u"));
+    QCOMPARE(reread.checkingColour.load(), 15346453);
+}
+
+void TestMainWindow::typedTextsAreStored()
+{
+    const QString ini = m_home->path() + "/pz.ini";
+    Settings settings;
+    {
+        SettingsWindow window(settings, ini, 1);
+        window.findChild<QLineEdit *>("编辑框2")->setText("abc");
+        window.findChild<QLineEdit *>("编辑框3")->setText("7.5");
+        window.findChild<QCheckBox *>("模式1_选择框2")->setChecked(true);
+        window.accept();
+    }
+    {
+        SettingsWindow window(settings, ini, 2);
+        window.findChild<QLineEdit *>("编辑框1")->setText(" | ");
+        window.findChild<QRadioButton *>("单选框2")->setChecked(true);
+        window.accept();
+    }
+    Settings reread;
+    loadSettings(reread, ini);
+    QCOMPARE(reread.checkWaitMs.load(), 0);
+    QCOMPARE(reread.sizeWaitMs.load(), 7500);
+    QCOMPARE(reread.showDelay.load(), 1);
+    QCOMPARE(reread.exportSuffix.get(), QString("tv"));
+    QCOMPARE(settings.exportSeparator.get(), QString(" | "));
+}
+
+void TestMainWindow::droppedFilesReachTheHandler()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    QStringList received;
+    window.context().filesDropped = [&](const QStringList &paths) { received = paths; };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.tv")});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&window, &drop);
+    QCOMPARE(received, (QStringList{"/tmp/a.txt", "/tmp/b.tv"}));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
