@@ -1,6 +1,9 @@
 #include "command_wiring.h"
 
 #include "app_context.h"
+#include "export/export_commands.h"
+#include "import/import_commands.h"
+#include "store/store_commands.h"
 
 void initSubsystems(AppContext &context)
 {
@@ -9,5 +12,7 @@ void initSubsystems(AppContext &context)
 
 void registerSubsystemCommands(AppContext &context)
 {
-    (void)context;
+    registerImportCommands(context);
+    registerExportCommands(context);
+    registerStoreCommands(context);
 }

@@ -1,0 +1,125 @@
+#include "text_import.h"
+
+#include "source_line.h"
+#include "app/status_line.h"
+#include "store/db_connection.h"
+#include "store/db_recordset.h"
+#include "store/source_store.h"
+
+namespace ImportTexts {
+
+QString finished(int count)
+{
+    return QStringLiteral("节目源导入完毕！ 共导入:") + QString::number(count) + QStringLiteral("条 正在刷新列表...");
+}
+
+QString failed(const QString &error)
+{
+    return QStringLiteral("节目源导入失败！ 未导入任何节目源 错误信息:") + error;
+}
+
+} // namespace ImportTexts
+
+namespace {
+
+// Most lines of one import share their second: format each second once.
+class AddTimeText
+{
+public:
+    explicit AddTimeText(const ImportClock &clock) : m_clock(clock) {}
+
+    const QString &now()
+    {
+        const QDateTime when = m_clock();
+        const qint64 second = when.toSecsSinceEpoch();
+        if (m_text.isNull() || second != m_second || when.offsetFromUtc() != m_offset) {
+            m_second = second;
+            m_offset = when.offsetFromUtc();
+            m_text = FormatAddTime(when);
+        }
+        return m_text;
+    }
+
+private:
+    const ImportClock &m_clock;
+    qint64 m_second = 0;
+    int m_offset = 0;
+    QString m_text;
+};
+
+TextImportResult failure(StatusLine &status, const QString &error)
+{
+    TextImportResult result;
+    result.error = error;
+    status.setText(ImportTexts::failed(error));
+    return result;
+}
+
+} // namespace
+
+TextImportResult ImportTextSources(QStringView text, const QString &storePath, StatusLine &status,
+                                   const ImportClock &clock, const std::atomic<bool> *cancel)
+{
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    if (zero >= 0)
+        text = text.first(zero);
+
+    DbConnection connection;
+    if (!connection.OpenJet(storePath))
+        return failure(status, connection.LastError());
+    DbRecordset records;
+    if (!records.Open(SourceStore::kTable, connection, false))
+        return failure(status, QStringLiteral("无法打开数据表 ") + SourceStore::kTable);
+    // The run's own transaction: a failure halfway rolls back every row of this run.
+    if (connection.BeginTrans() == 0)
+        return failure(status, connection.LastError());
+
+    status.setText(ImportTexts::kImporting);
+    AddTimeText addTime(clock);
+    int accepted = 0;
+    bool cancelled = false;
+    QString error;
+    ForEachSourceLine(text, [&](QStringView line) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            cancelled = true;
+            return false;
+        }
+        const SourceLine source = ParseSourceLine(line);
+        if (!source.accepted)
+            return true;
+        // A failed AddNew leaves no new row to fill: stop before a field write could reach the
+        // current record instead.
+        if (!records.AddNew() || !records.SetFieldByName(SourceStore::kName, source.name)
+            || !records.SetFieldByName(SourceStore::kUrl, source.url)
+            || !records.SetFieldByName(SourceStore::kAddTime, addTime.now())) {
+            error = records.lastErrorText;
+            return false;
+        }
+        ++accepted;
+        return true;
+    });
+
+    bool ok = error.isEmpty() && !cancelled;
+    if (ok && accepted > 0 && !records.Update()) {
+        error = records.lastErrorText;
+        ok = false;
+    }
+    records.Close(); // a pending row that was not saved goes with it
+    if (ok && !connection.CommitTrans()) {
+        error = connection.LastError();
+        ok = false;
+    }
+    if (!ok)
+        connection.RollbackTrans();
+
+    TextImportResult result;
+    result.cancelled = cancelled;
+    if (cancelled)
+        return result;
+    if (!ok)
+        return failure(status, error.isEmpty() ? QStringLiteral("未知错误") : error);
+    result.accepted = accepted;
+    result.stored = true;
+    status.setText(ImportTexts::finished(accepted));
+    return result;
+}

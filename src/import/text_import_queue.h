@@ -1,0 +1,50 @@
+#pragma once
+
+#include "add_time.h"
+#include "text_import.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class StatusLine;
+
+// Runs text imports one after another on a worker thread of its own. An import confirmed while
+// another runs waits for it, so two imports never interleave their rows or their status texts.
+class TextImportQueue
+{
+public:
+    // stored is called on the worker after each import whose records are in the store.
+    TextImportQueue(QString storePath, StatusLine &status, ImportClock clock,
+                    std::function<void(const TextImportResult &)> stored);
+    // Cancels the running import (its rows are rolled back) and the waiting ones, and waits for
+    // the worker to end.
+    ~TextImportQueue();
+    TextImportQueue(const TextImportQueue &) = delete;
+    TextImportQueue &operator=(const TextImportQueue &) = delete;
+
+    void enqueue(QString text);
+    // An import runs or waits.
+    bool busy() const;
+
+private:
+    void run();
+
+    const QString m_storePath;
+    StatusLine &m_status;
+    const ImportClock m_clock;
+    const std::function<void(const TextImportResult &)> m_stored;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QString> m_waiting;
+    bool m_running = false;
+    bool m_stopping = false;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_worker;
+};
