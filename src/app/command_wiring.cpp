@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "export/export_commands.h"
+#include "import/import_commands.h"
 #include "store/store_commands.h"
 
 void initSubsystems(AppContext &context)
@@ -11,6 +12,7 @@ void initSubsystems(AppContext &context)
 
 void registerSubsystemCommands(AppContext &context)
 {
+    registerImportCommands(context);
     registerExportCommands(context);
     registerStoreCommands(context);
 }
