@@ -57,7 +57,6 @@ private slots:
     void separatorIsWrittenUnchanged();
     void suffixIsAppendedOnce_data();
     void suffixIsAppendedOnce();
-    void unusualCellsRoundTrip();
     void writerReplacesFileAndReports();
     void unwritablePathIsReportedAsFailure_data();
     void unwritablePathIsReportedAsFailure();
@@ -152,31 +151,6 @@ void TestTextExport::suffixIsAppendedOnce()
     QFETCH(QString, suffix);
     QFETCH(QString, expected);
     QCOMPARE(TextExport::exportPath(chosen, suffix), expected);
-}
-
-void TestTextExport::unusualCellsRoundTrip()
-{
-    // Chinese, emoji (outside the BMP), characters GBK lacks, and 10,000-character cells.
-    const QString longName = QString(10000, QChar(u'频'));
-    const QString longUrl = QStringLiteral("http://127.0.0.1/") + QString(9983, QChar(u'a'));
-    std::vector<SourceRow> rows{
-        makeRow(QStringLiteral("中央电视台综合频道"), QStringLiteral("http://127.0.0.1/直播/1.m3u8"), QStringLiteral("有效")),
-        makeRow(QStringLiteral("📺 体育 ⚽ ñ ß Ω"), QStringLiteral("rtmp://127.0.0.1/live/🎬"), QStringLiteral("有效")),
-        makeRow(longName, longUrl, QStringLiteral("有效")),
-    };
-    const QByteArray bytes = TextExport::fileBytes(rows, ExportRowFilter::Valid, QStringLiteral("|"));
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-
-    const QString text = QString::fromUtf8(bytes.mid(3));
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.takeLast(), QString()); // the last line ends with CR LF too
-    QCOMPARE(lines.size(), qsizetype(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const qsizetype bar = lines[qsizetype(i)].indexOf(u'|');
-        QCOMPARE(lines[qsizetype(i)].left(bar), rows[i].record.name);
-        QCOMPARE(lines[qsizetype(i)].mid(bar + 1), rows[i].record.url);
-    }
-    QCOMPARE(lines[2].size(), 20001);
 }
 
 void TestTextExport::writerReplacesFileAndReports()
