@@ -4,13 +4,14 @@
 
 #include <atomic>
 
-// What the check runs share with the rest of the program: whether a run is active or stopping,
-// and whether a probe holds a player (a grid reload waits until none does).
+// What is program-wide about checking, shared by the UI thread, the run, its watchdog and the
+// player listeners. What belongs to one running probe lives in that probe's own ProbeRecord.
 struct CheckState
 {
     std::atomic<int> stopRequested{0}; // 1 while no run is active or after a stop request
-    std::atomic<int> runActive{0};
-    std::atomic<int> playersAlive{0};
+    std::atomic<int> runActive{0};     // 1 while a run's probes go on; the watchdog lives as long
+    std::atomic<int> playersAlive{0};  // media players in existence, of every probe
+    std::atomic<int> runThreadAlive{0}; // claimed by a run from its start until its last thread ends
     AtomicText statusFilter;
 
     bool probeHasPlayer() const { return playersAlive.load() > 0; }

@@ -1,0 +1,56 @@
+#include "check_commands.h"
+
+#include "check_controller.h"
+#include "check_state.h"
+#include "app/app_context.h"
+#include "app/user_prompts.h"
+#include "store/check_status.h"
+#include "store/source_grid.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+CheckController *checkController(AppContext &context)
+{
+    if (!context.grid)
+        return nullptr;
+    if (auto *existing = context.grid->findChild<CheckController *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new CheckController(context, context.grid);
+}
+
+bool initCheckEngine(AppContext &context, const QStringList &extraEngineArguments)
+{
+    CheckController *controller = checkController(context);
+    if (!controller)
+        return false;
+    EngineOptions options;
+    // Only an X11 window can take the panel player's picture; anywhere else it draws nowhere.
+    options.nativeWindow = context.probePanel && QGuiApplication::platformName() == QStringLiteral("xcb");
+    options.extraArguments = extraEngineArguments;
+    const bool ok = controller->initEngine(options);
+    if (!ok && context.prompts)
+        context.prompts->information(QStringLiteral("播放器初始化失败！"), UserPrompts::defaultTitle());
+    context.releaseEngine = [controller = QPointer<CheckController>(controller)] {
+        if (controller)
+            controller->shutdown();
+    };
+    return ok;
+}
+
+void registerCheckCommands(AppContext &context)
+{
+    const auto addStart = [&context](CommandId id, CheckMode mode, const QString &filter) {
+        context.commands.add(id, [&context, mode, filter] {
+            if (CheckController *controller = checkController(context))
+                controller->startRun(mode, filter);
+        });
+    };
+    addStart(CommandId::CheckAll, CheckMode::All, QString());
+    addStart(CommandId::CheckTicked, CheckMode::Ticked, QString());
+    addStart(CommandId::CheckTimedOut, CheckMode::ByStatus, CheckStatus::kTimedOut);
+    addStart(CommandId::CheckFailed, CheckMode::ByStatus, CheckStatus::kFailed);
+    addStart(CommandId::CheckValid, CheckMode::ByStatus, CheckStatus::kValid);
+    addStart(CommandId::CheckUnchecked, CheckMode::Unchecked, QString());
+    context.commands.add(CommandId::CheckStop, [&context] { context.checkState->stopRequested.store(1); });
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "check_rules.h"
+#include "probe_record.h"
+#include "store/source_record.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class DbConnection;
+class StatusLine;
+class StreamProbe;
+struct CheckState;
+struct Settings;
+
+// What a run checks: the grid's rows in grid order as they were when it started (every outcome
+// goes to the store and the grid by the row's ID, so rows may change under a running check).
+struct CheckRunRequest
+{
+    CheckMode mode = CheckMode::All;
+    QString statusFilter;         // for CheckMode::ByStatus
+    std::vector<SourceRow> rows;  // grid order
+    QString storePath;            // where outcomes are stored; empty: not stored
+    int jobs = 1;                 // probes at once, 1 to kMaxJobs
+};
+
+// One check run over a set of rows. With one job it walks the rows one after the other; with
+// more, that many probes run at once, each with its own player, outcome and time-out. Usable
+// without widgets: the window and the command line both drive it.
+class CheckRun : public QObject, private ProbeReporter
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxJobs = 64;
+
+    CheckRun(StreamProbe &engine, CheckState &state, const Settings &settings, StatusLine *statusLine,
+             QObject *parent = nullptr);
+    ~CheckRun() override; // stops the run and waits for its threads
+
+    // Sets the shared state for a new run and starts its thread; returns at once. False (and
+    // nothing changed) while another run's threads, of this or any other object, still live.
+    bool StartCheckRun(CheckRunRequest request);
+    // Asks the run to stop; it ends within about 100 ms plus the release of its players.
+    void requestStop();
+    bool isRunning() const { return m_thread.joinable() && !m_threadDone.load(); }
+    // Waits for the run's threads to end; false when msTimeout (-1: forever) ran out first.
+    bool wait(int msTimeout = -1);
+
+    int rowsToCheck() const { return m_total; }
+
+signals:
+    // A row's 检测信息 text and colour changed (a probe started, or an outcome): any thread.
+    void rowStatusChanged(qint64 id, const QString &text, quint32 colour);
+    // Rows finished so far out of the rows counted at the start.
+    void progressChanged(int done, int total);
+    // The run is over, stopped or not; count is the number of rows taken.
+    void runFinished(int count);
+
+private:
+    struct Slot
+    {
+        std::mutex mutex; // guards current only; never held across a libVLC call
+        std::shared_ptr<ProbeRecord> current;
+    };
+
+    void showRowStatus(const ProbeRow &row, const QString &text, std::uint32_t colour) override;
+
+    void runBody();
+    void workerLoop(int slotIndex);
+    void ProbeWatchdog();
+    bool takeNextRow(ProbeRow &row);
+    std::shared_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row,
+                                            std::shared_ptr<ProbeRecord> previous);
+    void FinishProbe(ProbeRecord &probe, DbConnection &db);
+    void storeOutcome(ProbeRecord &probe, DbConnection &db);
+    void settleProbe(ProbeRecord &probe, DbConnection &db);
+    void rowDone();
+
+    StreamProbe &m_engine;
+    CheckState &m_state;
+    const Settings &m_settings;
+    StatusLine *m_statusLine;
+
+    CheckRunRequest m_request;
+    quint64 m_panelWindow = 0;
+    int m_total = 0;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+
+    std::mutex m_cursorMutex; // the row search; held while no libVLC call is made
+    int m_currentRow = 0;     // grid row number of the last row looked at (1 = first data row)
+    int m_count = 0;          // rows taken
+    std::atomic<int> m_finishedRows{0};
+    std::atomic<bool> m_threadDone{false};
+
+    std::mutex m_watchdogMutex; // wakes the watchdog at the end of the run
+    std::condition_variable m_watchdogWake;
+
+    std::thread m_thread;
+};

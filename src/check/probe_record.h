@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+struct CheckState;
+struct Settings;
+struct libvlc_event_manager_t;
+struct libvlc_event_t;
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+
+// The source a probe plays: its grid row number when the run started (1 for the first data row),
+// and the record it belongs to, which every outcome is written to.
+struct ProbeRow
+{
+    int gridRow = 0;
+    qint64 id = 0;
+    QString name;
+    QString url;
+};
+
+// Where a probe shows the texts of its row (the grid cell, through the UI thread). Called from
+// the run's threads and from libVLC's event threads.
+class ProbeReporter
+{
+public:
+    virtual ~ProbeReporter() = default;
+    virtual void showRowStatus(const ProbeRow &row, const QString &text, std::uint32_t colour) = 0;
+};
+
+// One started probe: its player, its listener and its one outcome. The outcome is claimed once,
+// by whichever comes first of the valid event, a failure event and the watchdog.
+class ProbeRecord
+{
+public:
+    ProbeRecord(ProbeRow row, const Settings &settings, CheckState &state, ProbeReporter &reporter);
+    ~ProbeRecord();
+    ProbeRecord(const ProbeRecord &) = delete;
+    ProbeRecord &operator=(const ProbeRecord &) = delete;
+
+    const ProbeRow &row() const { return m_row; }
+
+    // Creates the player for the URL, attaches the listener and starts playing. muted: the
+    // player is silent from the start. windowId: the X11 window to draw into, 0 for none.
+    // Records "失效" when no instance, media or player is there.
+    void start(libvlc_instance_t *instance, quint64 windowId, bool muted);
+
+    // The listener of the seven player events; user data names the probe and the event.
+    static void OnPlayerEvent(const libvlc_event_t *event, void *userData);
+
+    // Claims the outcome; false when the probe already had one. The text goes to the row.
+    bool RecordOutcome(const QString &text, std::uint32_t colour);
+    // Claims the outcome for nothing (the run stops): false when an outcome came first.
+    bool abandon();
+
+    bool hasOutcome() const { return m_outcomeRecorded.load() != 0; }
+    // The claimed outcome is complete: its text and colour can be read.
+    bool outcomeReady() const { return m_outcomeReady.load(std::memory_order_acquire); }
+    QString outcomeText() const;     // after outcomeReady(); empty when abandoned
+    std::uint32_t outcomeColour() const; // after outcomeReady()
+
+    bool hasPlayer() const { return m_player.load() != nullptr; }
+    bool listenerAttached() const { return m_attached.load(); }
+
+    // Waits up to 长宽等待 for the picture size and returns the outcome text with " 宽:w 高:h".
+    QString MeasurePictureSize();
+
+    // Detaches the listener (unless it already left) and releases the player.
+    void ReleasePlayer();
+
+private:
+    struct Listener
+    {
+        ProbeRecord *probe = nullptr;
+        int event = 0;
+    };
+
+    void handleEvent(int event);
+    void detachListener();
+
+    const ProbeRow m_row;
+    const Settings &m_settings;
+    CheckState &m_state;
+    ProbeReporter &m_reporter;
+
+    std::atomic<libvlc_media_player_t *> m_player{nullptr};
+    libvlc_event_manager_t *m_eventManager = nullptr;
+    std::array<Listener, 7> m_listeners;
+    std::array<bool, 7> m_listenerOn{}; // attached with success: only those may be detached
+    std::atomic<bool> m_attached{false}; // whoever takes it down detaches; nobody else may
+
+    std::atomic<int> m_outcomeRecorded{0};
+    std::atomic<bool> m_outcomeReady{false};
+    std::atomic<int> m_playerState{0};
+    std::atomic<qint64> m_probeStart{0};
+    QString m_outcomeText;          // written by the claimer before m_outcomeReady
+    std::uint32_t m_outcomeColour = 0;
+};
+
+// Milliseconds of a steady clock, for probe start times and time-outs.
+qint64 probeTickMs();

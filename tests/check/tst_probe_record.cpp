@@ -1,0 +1,182 @@
+// Catches a probe that misreads a real libVLC player: wrong delay or size text, a size carried
+// over, an outcome written twice, a listener detached twice (libVLC aborts) or left attached.
+#include "check/check_state.h"
+#include "check/probe_record.h"
+#include "check/stream_probe.h"
+#include "app/settings.h"
+#include "peers/stream_peers.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <mutex>
+
+namespace {
+
+class RecordingReporter : public ProbeReporter
+{
+public:
+    void showRowStatus(const ProbeRow &, const QString &text, std::uint32_t) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_texts << text;
+    }
+    QStringList texts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_texts;
+};
+
+} // namespace
+
+class TestProbeRecord : public QObject
+{
+    Q_OBJECT
+    StreamPeers m_peers;
+    StreamProbe m_engine;
+    Settings m_settings;
+    CheckState m_state;
+
+    std::unique_ptr<ProbeRecord> probeFor(const QString &url, RecordingReporter &reporter)
+    {
+        return std::make_unique<ProbeRecord>(ProbeRow{1, 1, QStringLiteral("源"), url}, m_settings, m_state, reporter);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peers.start());
+        QVERIFY(m_engine.InitEngine(EngineOptions{}));
+    }
+
+    void validTextWithAndWithoutDelay_data()
+    {
+        QTest::addColumn<bool>("showDelay");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("delay off") << false << QStringLiteral("^有效$");
+        QTest::newRow("delay on") << true << QStringLiteral("^有效 (\\d+)MS$");
+    }
+    void validTextWithAndWithoutDelay()
+    {
+        QFETCH(bool, showDelay);
+        QFETCH(QString, pattern);
+        m_settings.showDelay = showDelay ? 1 : 0;
+        RecordingReporter reporter;
+        auto probe = probeFor(m_peers.validTs(), reporter);
+        QElapsedTimer clock;
+        clock.start();
+        probe->start(m_engine.panelInstance(), 0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
+        const qint64 elapsed = clock.elapsed();
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(probe->outcomeText());
+        QVERIFY2(match.hasMatch(), qPrintable(probe->outcomeText()));
+        if (showDelay)
+            QVERIFY(match.captured(1).toLongLong() <= elapsed);
+        QCOMPARE(reporter.texts(), QStringList{probe->outcomeText()});
+        QCOMPARE(m_state.playersAlive.load(), 1);
+        probe->ReleasePlayer();
+        QCOMPARE(m_state.playersAlive.load(), 0);
+        QVERIFY(!probe->hasPlayer());
+    }
+
+    // The size comes from the player that is still playing; a source without a picture ends
+    // with 0 x 0 after the whole size wait, never with the size of the source before it.
+    void pictureSize_data()
+    {
+        QTest::addColumn<bool>("audioOnly");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("picture and sound") << false << QStringLiteral("有效 宽:640 高:360");
+        QTest::newRow("sound only after a picture") << true << QStringLiteral("有效 宽:0 高:0");
+    }
+    void pictureSize()
+    {
+        QFETCH(bool, audioOnly);
+        QFETCH(QString, expected);
+        m_settings.showDelay = 0;
+        m_settings.sizeWaitMs = 800;
+        RecordingReporter reporter;
+        auto probe = probeFor(audioOnly ? m_peers.audioOnlyTs() : m_peers.validTs(), reporter);
+        probe->start(m_engine.panelInstance(), 0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
+        QCOMPARE(probe->outcomeText(), QStringLiteral("有效"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(probe->MeasurePictureSize(), expected);
+        if (audioOnly)
+            QVERIFY(clock.elapsed() > 800);
+        probe->ReleasePlayer();
+    }
+
+    // A player of a parallel run comes from the quiet instance (no window, muted) and still
+    // reports the picture size.
+    void quietPlayerStillMeasuresTheSize()
+    {
+        StreamProbe windowed;
+        QVERIFY(windowed.InitEngine(EngineOptions{true, {}}));
+        libvlc_instance_t *quiet = windowed.quietInstance();
+        QVERIFY(quiet != nullptr);
+        QVERIFY(quiet != windowed.panelInstance());
+        QCOMPARE(windowed.quietInstance(), quiet);
+
+        m_settings.sizeWaitMs = 5000;
+        RecordingReporter reporter;
+        auto probe = probeFor(m_peers.validTs(1), reporter);
+        probe->start(quiet, 0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
+        QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
+        probe->ReleasePlayer();
+    }
+
+    // The watchdog's time-out wins; the stream's late answer then only takes the listener away.
+    void eventAfterTimeOutOnlyRemovesTheListener()
+    {
+        RecordingReporter reporter;
+        auto probe = probeFor(m_peers.lateNotFound(1000), reporter);
+        probe->start(m_engine.panelInstance(), 0, false);
+        QTest::qWait(200);
+        QVERIFY(!probe->hasOutcome());
+        QVERIFY(probe->listenerAttached());
+        QVERIFY(probe->RecordOutcome(QStringLiteral("超时"), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->listenerAttached(), 10000);
+        QVERIFY(!probe->RecordOutcome(QStringLiteral("失效"), 2));
+        QCOMPARE(reporter.texts(), QStringList{QStringLiteral("超时")});
+        QCOMPARE(probe->outcomeText(), QStringLiteral("超时"));
+        probe->ReleasePlayer(); // the listener is gone already: no second detach
+        QCOMPARE(m_state.playersAlive.load(), 0);
+    }
+
+    // Released while the listener is still attached: the release detaches it, once.
+    void releaseWithListenerAttached()
+    {
+        RecordingReporter reporter;
+        auto probe = probeFor(m_peers.silent(), reporter);
+        probe->start(m_engine.panelInstance(), 0, false);
+        QTest::qWait(100);
+        QVERIFY(probe->listenerAttached());
+        QVERIFY(probe->abandon());
+        probe->ReleasePlayer();
+        QVERIFY(!probe->listenerAttached());
+        QVERIFY(reporter.texts().isEmpty());
+        QCOMPARE(m_state.playersAlive.load(), 0);
+    }
+
+    void noEngineFailsAtOnce()
+    {
+        RecordingReporter reporter;
+        auto probe = probeFor(m_peers.validTs(), reporter);
+        probe->start(nullptr, 0, false);
+        QVERIFY(probe->outcomeReady());
+        QCOMPARE(probe->outcomeText(), QStringLiteral("失效"));
+        QVERIFY(!probe->hasPlayer());
+        QCOMPARE(m_state.playersAlive.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProbeRecord)
+#include "tst_probe_record.moc"
