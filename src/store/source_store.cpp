@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <sqlite3.h>
 
@@ -44,37 +43,65 @@ QString openStore(DbConnection &connection, const QString &path)
     return QString();
 }
 
+namespace {
+
+// Add times and statuses repeat across many rows: a few recent values are kept and shared, so a
+// repeated text costs neither a conversion nor an allocation.
+class RepeatedTextCache
+{
+public:
+    QString get(const char *data, int size)
+    {
+        if (!data || size == 0)
+            return QString();
+        const QByteArrayView bytes(data, size);
+        for (Entry &entry : m_entries) {
+            if (entry.bytes == bytes)
+                return entry.text;
+        }
+        Entry &slot = m_entries[m_next];
+        m_next = (m_next + 1) % kSize;
+        slot.bytes = QByteArray(data, size);
+        slot.text = QString::fromUtf8(bytes);
+        return slot.text;
+    }
+
+private:
+    struct Entry
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    static constexpr int kSize = 8;
+    Entry m_entries[kSize];
+    int m_next = 0;
+};
+
+} // namespace
+
 bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error)
 {
     auto db = connection.GetObject();
+    SqliteStatement count(db.get(), "SELECT count(*) FROM 电视直播源");
+    if (count.isValid() && count.step() == SQLITE_ROW)
+        rows.reserve(rows.size() + size_t(count.int64(0)));
     SqliteStatement query(db.get(), "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 ORDER BY ID");
     if (!query.isValid()) {
         if (error)
             *error = query.errorText();
         return false;
     }
-    // Add times and statuses repeat across many rows: share one string for each.
-    QHash<QString, QString> shared;
-    auto intern = [&shared](QString text) {
-        if (text.isEmpty())
-            return QString();
-        auto it = shared.constFind(text);
-        if (it != shared.constEnd())
-            return *it;
-        if (shared.size() > 4096)
-            shared.clear();
-        shared.insert(text, text);
-        return text;
-    };
+    RepeatedTextCache addTimes, statuses;
+    sqlite3_stmt *stmt = query.handle();
+    auto raw = [stmt](int column) { return reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)); };
     int rc;
-    while ((rc = query.step()) == SQLITE_ROW) {
-        SourceRow row;
-        row.record.id = query.int64(0);
-        row.record.name = query.text(1);
-        row.record.url = query.text(2);
-        row.record.addTime = intern(query.text(3));
-        row.record.status = intern(query.text(4));
-        rows.push_back(std::move(row));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        SourceRow &row = rows.emplace_back();
+        row.record.id = sqlite3_column_int64(stmt, 0);
+        row.record.name = QString::fromUtf8(raw(1), sqlite3_column_bytes(stmt, 1));
+        row.record.url = QString::fromUtf8(raw(2), sqlite3_column_bytes(stmt, 2));
+        row.record.addTime = addTimes.get(raw(3), sqlite3_column_bytes(stmt, 3));
+        row.record.status = statuses.get(raw(4), sqlite3_column_bytes(stmt, 4));
     }
     if (rc != SQLITE_DONE) {
         if (error)

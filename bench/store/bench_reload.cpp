@@ -1,0 +1,59 @@
+// Reloads the grid model from a store file once and prints the time it took and the peak memory,
+// for bench/store/run.sh to set beside the sqlite3 command-line tool reading the same rows.
+#include "app/app_context.h"
+#include "app/settings.h"
+#include "app/status_line.h"
+#include "check/check_state.h"
+#include "store/db_connection.h"
+#include "store/grid_reload.h"
+#include "store/source_grid.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+QByteArray peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed();
+    }
+    return "?";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: bench_reload STORE\n";
+        return 2;
+    }
+    Settings settings;
+    StatusLine status;
+    CheckState checkState;
+    DbConnection connection;
+    if (!connection.OpenJet(QString::fromLocal8Bit(argv[1]))) {
+        QTextStream(stderr) << connection.LastError() << '\n';
+        return 1;
+    }
+    SourceGrid grid(settings);
+    AppContext context;
+    context.settings = &settings;
+    context.statusLine = &status;
+    context.mainConnection = &connection;
+    context.checkState = &checkState;
+    context.grid = &grid;
+    QElapsedTimer clock;
+    clock.start();
+    ReloadSourceGrid(context);
+    const qint64 ms = clock.elapsed();
+    QTextStream(stdout) << "rows " << grid.rowCount() << " reload_ms " << ms << " peak " << peakMemory() << '\n';
+    return grid.rowCount() > 0 ? 0 : 1;
+}
