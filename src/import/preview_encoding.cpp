@@ -19,7 +19,8 @@ QString decode(QStringConverter::Encoding encoding, QByteArrayView bytes, QByteA
 {
     if (bytes.startsWith(mark))
         bytes = bytes.sliced(mark.size());
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end becomes a replacement character, not lost state.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     return upToZero(decoder.decode(bytes));
 }
 
