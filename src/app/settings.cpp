@@ -90,6 +90,13 @@ QString formatMsAsSeconds(int ms)
     return value < 0 ? u'-' + text : text;
 }
 
+int parseCheckJobs(const QString &text)
+{
+    bool ok = false;
+    const int jobs = text.trimmed().toInt(&ok);
+    return ok && jobs >= 1 && jobs <= kMaxCheckJobs ? jobs : 1;
+}
+
 } // namespace SettingsText
 
 void loadSettings(Settings &s, const QString &iniPath)
@@ -116,6 +123,7 @@ void loadSettings(Settings &s, const QString &iniPath)
     s.failedColour = readInt(kColourSection, u"失效颜色", "3672567");
     s.exportSeparator.set(read(kExportSection, u"分割符", QStringLiteral(",")));
     s.exportSuffix.set(read(kExportSection, u"后缀", QStringLiteral("txt")));
+    s.checkJobs = SettingsText::parseCheckJobs(read(kCheckSection, u"检测并发数", QStringLiteral("1")));
 }
 
 bool saveSettings(const Settings &s, const QString &iniPath)
@@ -140,5 +148,6 @@ bool saveSettings(const Settings &s, const QString &iniPath)
     write(kExportSection, u"后缀", s.exportSuffix.get());
     write(kPlaySection, u"播放器类型", number(s.playerKind));
     write(kPlaySection, u"播放器路径", s.playerPath.get());
+    write(kCheckSection, u"检测并发数", number(s.checkJobs));
     return ini.save();
 }

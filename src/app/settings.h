@@ -28,6 +28,7 @@ struct Settings
     std::atomic<int> playerKind{0};         // [播放设置] 播放器类型
     AtomicText playerPath;                  // [播放设置] 播放器路径
     std::atomic<int> allowManyPlayers{0};   // [播放设置] 是否允许多个播放器
+    std::atomic<int> checkJobs{1};          // [检测设置] 检测并发数: probes running at once, 1 to 64
 };
 
 namespace SettingsText {
@@ -38,6 +39,9 @@ int parseInt(const QString &text);
 int parseSecondsAsMs(const QString &text);
 // Milliseconds shown as seconds without trailing zeros: 2500 gives "2.5", 30000 gives "30".
 QString formatMsAsSeconds(int ms);
+// The number of probes at once: a whole number from 1 to 64; anything else gives 1.
+int parseCheckJobs(const QString &text);
+inline constexpr int kMaxCheckJobs = 64;
 } // namespace SettingsText
 
 void loadSettings(Settings &settings, const QString &iniPath);

@@ -72,7 +72,8 @@ SettingsWindow::SettingsWindow(Settings &settings, QString iniPath, int page, QW
 
 void SettingsWindow::buildCheckPage()
 {
-    auto *box = place(new QGroupBox(QStringLiteral("检测配置"), this), u"模式1_分组框1", 0, 0, 192, 234);
+    // One row more than the classic page: the number of probes at once.
+    auto *box = place(new QGroupBox(QStringLiteral("检测配置"), this), u"模式1_分组框1", 0, 0, 192, 258);
     m_pages[0] = box;
     m_pictureSize = place(new QCheckBox(QStringLiteral("检测长宽"), box), u"模式1_选择框1", 15, 20, 72, 24);
     m_showDelay = place(new QCheckBox(QStringLiteral("检测延迟"), box), u"模式1_选择框2", 111, 20, 71, 23);
@@ -82,8 +83,12 @@ void SettingsWindow::buildCheckPage()
     label(box, u"标签4", u"长宽等待:", 11, 71, 55);
     m_sizeWait = place(new QLineEdit(QStringLiteral("20"), box), u"编辑框3", 66, 73, 48, 17);
     label(box, u"标签3", u"秒", 120, 76, 20);
+    label(box, u"标签10", u"检测并发:", 11, 95, 55);
+    m_checkJobs = place(new QLineEdit(QStringLiteral("1"), box), u"编辑框5", 66, 97, 48, 17);
+    m_checkJobs->setToolTip(QStringLiteral("同时检测的节目源数量 (1-64)"));
+    label(box, u"标签11", u"个", 120, 100, 20);
 
-    auto *colours = place(new QGroupBox(QStringLiteral("配色"), box), u"分组框2", 1, 96, 190, 136);
+    auto *colours = place(new QGroupBox(QStringLiteral("配色"), box), u"分组框2", 1, 120, 190, 136);
     struct Picker
     {
         const char16_t *labelName, *text, *pickerName;
@@ -130,6 +135,7 @@ void SettingsWindow::fillPage()
         m_showDelay->setChecked(s.showDelay == 1);
         m_checkWait->setText(SettingsText::formatMsAsSeconds(s.checkWaitMs));
         m_sizeWait->setText(SettingsText::formatMsAsSeconds(s.sizeWaitMs));
+        m_checkJobs->setText(QString::number(s.checkJobs));
         const int colours[5] = {s.defaultColour, s.checkingColour, s.validColour, s.timeoutColour, s.failedColour};
         for (int i = 0; i < 5; ++i)
             m_colours[i]->setColourRef(std::uint32_t(colours[i]));
@@ -177,6 +183,7 @@ void SettingsWindow::readBackPage()
         s.showDelay = m_showDelay->isChecked() ? 1 : 0;
         s.checkWaitMs = SettingsText::parseSecondsAsMs(m_checkWait->text());
         s.sizeWaitMs = SettingsText::parseSecondsAsMs(m_sizeWait->text());
+        s.checkJobs = SettingsText::parseCheckJobs(m_checkJobs->text());
         std::atomic<int> *fields[5] = {&s.defaultColour, &s.checkingColour, &s.validColour, &s.timeoutColour,
                                        &s.failedColour};
         for (int i = 0; i < 5; ++i)

@@ -51,6 +51,7 @@ private:
     QCheckBox *m_showDelay = nullptr;
     QLineEdit *m_checkWait = nullptr;
     QLineEdit *m_sizeWait = nullptr;
+    QLineEdit *m_checkJobs = nullptr;
     ColourButton *m_colours[5] = {}; // default, checking, valid, timed out, failed
     QLineEdit *m_separator = nullptr;
     QRadioButton *m_suffixTxt = nullptr;

@@ -208,7 +208,8 @@ void TestMainWindow::settingsPageDefaults()
     const QString ini = m_home->path() + "/pz.ini";
     {
         SettingsWindow page(settings, ini, 1);
-        QCOMPARE(page.size(), QSize(200, 259));
+        QCOMPARE(page.size(), QSize(200, 283));
+        QCOMPARE(page.findChild<QLineEdit *>("编辑框5")->text(), QString("1"));
         QCOMPARE(page.findChild<QLineEdit *>("编辑框2")->text(), QString("30"));
         QCOMPARE(page.findChild<QLineEdit *>("编辑框3")->text(), QString("20"));
         QVERIFY(!page.findChild<QCheckBox *>("模式1_选择框1")->isChecked());
@@ -265,6 +266,7 @@ void TestMainWindow::typedTextsAreStored()
         window.findChild<QLineEdit *>("编辑框2")->setText("abc");
         window.findChild<QLineEdit *>("编辑框3")->setText("7.5");
         window.findChild<QCheckBox *>("模式1_选择框2")->setChecked(true);
+        window.findChild<QLineEdit *>("编辑框5")->setText("16");
         window.accept();
     }
     {
@@ -278,6 +280,7 @@ void TestMainWindow::typedTextsAreStored()
     QCOMPARE(reread.checkWaitMs.load(), 0);
     QCOMPARE(reread.sizeWaitMs.load(), 7500);
     QCOMPARE(reread.showDelay.load(), 1);
+    QCOMPARE(reread.checkJobs.load(), 16);
     QCOMPARE(reread.exportSuffix.get(), QString("tv"));
     QCOMPARE(settings.exportSeparator.get(), QString(" | "));
 }

@@ -18,6 +18,8 @@ private slots:
     void parseInt();
     void secondsRoundTrip_data();
     void secondsRoundTrip();
+    void checkJobs_data();
+    void checkJobs();
     void missingFileGivesDefaults();
     void quirksOfOnOffKeys_data();
     void quirksOfOnOffKeys();
@@ -80,6 +82,31 @@ void TestSettings::secondsRoundTrip()
     QCOMPARE(SettingsText::parseSecondsAsMs(QStringLiteral("abc")), 0);
 }
 
+void TestSettings::checkJobs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("sixteen") << "16" << 16;
+    QTest::newRow("upper bound") << "64" << 64;
+    QTest::newRow("above range") << "65" << 1;
+    QTest::newRow("zero") << "0" << 1;
+    QTest::newRow("negative") << "-4" << 1;
+    QTest::newRow("not a number") << "abc" << 1;
+    QTest::newRow("trailing text") << "8x" << 1;
+}
+
+void TestSettings::checkJobs()
+{
+    QFETCH(QString, text);
+    QFETCH(int, jobs);
+    QCOMPARE(SettingsText::parseCheckJobs(text), jobs);
+    QTemporaryDir dir;
+    Settings s;
+    loadSettings(s, writeIni(dir, ("[检测设置]\r\n检测并发数=" + text + "\r\n").toUtf8()));
+    QCOMPARE(s.checkJobs.load(), jobs);
+}
+
 void TestSettings::missingFileGivesDefaults()
 {
     QTemporaryDir dir;
@@ -99,6 +126,7 @@ void TestSettings::missingFileGivesDefaults()
     QCOMPARE(s.playerKind.load(), 0);
     QCOMPARE(s.playerPath.get(), QString());
     QCOMPARE(s.allowManyPlayers.load(), 0);
+    QCOMPARE(s.checkJobs.load(), 1);
 }
 
 void TestSettings::quirksOfOnOffKeys_data()
