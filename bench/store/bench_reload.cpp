@@ -1,6 +1,7 @@
 // Reloads the grid model from a store file once and prints the time it took and the peak memory,
 // for bench/store/run.sh to set beside the sqlite3 command-line tool reading the same rows.
 #include "app/app_context.h"
+#include "app/heap_tuning.h"
 #include "app/settings.h"
 #include "app/status_line.h"
 #include "check/check_state.h"
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +33,7 @@ QByteArray peakMemory()
 
 int main(int argc, char **argv)
 {
+    useHugePagesForHeap(argv); // as the program itself does
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         QTextStream(stderr) << "usage: bench_reload STORE\n";
@@ -54,6 +58,7 @@ int main(int argc, char **argv)
     clock.start();
     ReloadSourceGrid(context);
     const qint64 ms = clock.elapsed();
-    QTextStream(stdout) << "rows " << grid.rowCount() << " reload_ms " << ms << " peak " << peakMemory() << '\n';
-    return grid.rowCount() > 0 ? 0 : 1;
+    QTextStream(stdout) << "rows " << grid.rowCount() << " reload_ms " << ms << " peak " << peakMemory() << Qt::endl;
+    // Like the program, end without freeing a million rows one by one.
+    std::_Exit(grid.rowCount() > 0 ? 0 : 1);
 }

@@ -17,6 +17,7 @@ make_store() { # rows, path
 }
 
 seconds() { /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1; }
+reload_ms() { "$bench" "$1" | sed -n 's/.*reload_ms \([0-9]*\).*/\1/p'; }
 
 for rows in 100000 1000000; do
   db="$work/s$rows.mdb"
@@ -25,7 +26,9 @@ for rows in 100000 1000000; do
   for run in 1 2 3; do
     read -r s_wall s_kb < <(seconds sqlite3 "$db" "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 ORDER BY ID")
     read -r g_wall g_kb < <(seconds "$bench" "$db")
+    in_ms=$(reload_ms "$db")
     ratio=$(awk -v a="$g_wall" -v b="$s_wall" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    echo "rows=$rows run=$run sqlite3=${s_wall}s grid=${g_wall}s ratio=$ratio grid_peak=$((g_kb / 1024))MB"
+    echo "rows=$rows run=$run sqlite3=${s_wall}s grid_process=${g_wall}s ratio=$ratio" \
+      "reload_in_process=${in_ms}ms grid_peak=$((g_kb / 1024))MB"
   done
 done

@@ -1,3 +1,4 @@
+#include "app/heap_tuning.h"
 #include "app/main_window.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    useHugePagesForHeap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("shuxia"));
     MainWindow window;
