@@ -9,14 +9,17 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 
 CheckController *checkController(AppContext &context)
 {
-    if (!context.grid)
+    // Start-up makes the engine before the grid exists: the main window owns the controller.
+    QObject *owner = context.mainWindow ? static_cast<QObject *>(context.mainWindow) : context.grid;
+    if (!owner)
         return nullptr;
-    if (auto *existing = context.grid->findChild<CheckController *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *existing = owner->findChild<CheckController *>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
-    return new CheckController(context, context.grid);
+    return new CheckController(context, owner);
 }
 
 bool initCheckEngine(AppContext &context, const QStringList &extraEngineArguments)
@@ -26,7 +29,7 @@ bool initCheckEngine(AppContext &context, const QStringList &extraEngineArgument
         return false;
     EngineOptions options;
     // Only an X11 window can take the panel player's picture; anywhere else it draws nowhere.
-    options.nativeWindow = context.probePanel && QGuiApplication::platformName() == QStringLiteral("xcb");
+    options.nativeWindow = QGuiApplication::platformName() == QStringLiteral("xcb");
     options.extraArguments = extraEngineArguments;
     const bool ok = controller->initEngine(options);
     if (!ok && context.prompts)

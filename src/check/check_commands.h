@@ -13,5 +13,6 @@ bool initCheckEngine(AppContext &context, const QStringList &extraEngineArgument
 // Gives the seven items of the "检测节目源" menu their commands.
 void registerCheckCommands(AppContext &context);
 
-// The controller of the program's check runs (made on first use, owned by the grid model).
+// The controller of the program's check runs (made on first use, owned by the main window, or
+// by the grid model where there is no window).
 CheckController *checkController(AppContext &context);

@@ -184,7 +184,8 @@ std::shared_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow 
         slot.current = probe;
     }
     // The first slot's player is the one in the panel; the others stay out of sight and silent.
-    const bool onPanel = slotIndex == 0;
+    // Without a panel window a windowed instance would open a window of its own: quiet as well.
+    const bool onPanel = slotIndex == 0 && (!m_engine.rendersToWindow() || m_panelWindow != 0);
     probe->start(onPanel ? m_engine.panelInstance() : m_engine.quietInstance(), onPanel ? m_panelWindow : 0,
                  !onPanel);
     return probe;

@@ -5,7 +5,7 @@
 #include "check/check_state.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
-#include "support/temp_store.h"
+#include "temp_store.h"
 
 #include <QStringList>
 
@@ -92,7 +92,7 @@ inline std::vector<SourceRow> storeRows(TempStore &store)
 inline QString storedStatus(TempStore &store, qint64 id)
 {
     auto result = store.connection.Execute(QStringLiteral("SELECT 检测信息 FROM 电视直播源 WHERE ID = ?"), {id});
-    if (!result || !result->MoveFirst())
+    if (!result || !result->MoveFirst() || result->IsEOF())
         return QStringLiteral("<no record>");
     return result->GetFieldByName(QStringLiteral("检测信息")).toString();
 }
