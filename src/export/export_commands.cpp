@@ -1,8 +1,8 @@
 #include "export_commands.h"
 
-#include "export_helpers.h"
 #include "app/app_context.h"
 #include "app/settings.h"
+#include "export_helpers.h"
 #include "store/source_grid.h"
 
 QThread *StartTextExport(AppContext &context, ExportRowFilter filter)
@@ -11,8 +11,7 @@ QThread *StartTextExport(AppContext &context, ExportRowFilter filter)
     if (chosen.isEmpty())
         return nullptr;
     TextExport::ExportJob job;
-    job.rows = context.grid->snapshot();
-    job.filter = filter;
+    job.lines = TextExport::takeLines(context.grid->rows(), filter);
     job.chosenName = chosen;
     job.separator = context.settings->exportSeparator.get();
     job.suffix = context.settings->exportSuffix.get();

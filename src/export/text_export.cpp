@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace TextExport {
 
 namespace {
@@ -42,28 +44,50 @@ bool rowPasses(const SourceRow &row, ExportRowFilter filter)
     return false;
 }
 
-QByteArray fileBytes(const std::vector<SourceRow> &rows, ExportRowFilter filter, const QString &separator)
+std::vector<ExportLine> takeLines(const std::vector<SourceRow> &rows, ExportRowFilter filter)
 {
-    // Size the buffer once: UTF-8 takes at most three bytes per UTF-16 unit.
-    qsizetype units = 0;
+    std::vector<ExportLine> lines;
+    lines.reserve(filter == ExportRowFilter::All ? rows.size() : 0);
     for (const SourceRow &row : rows) {
         if (rowPasses(row, filter))
-            units += row.record.name.size() + separator.size() + row.record.url.size() + 2;
+            lines.push_back({row.record.name, row.record.url});
     }
-    QByteArray bytes(qsizetype(sizeof kMark - 1) + 3 * units, Qt::Uninitialized);
-    char *out = bytes.data();
-    out = std::copy_n(kMark, sizeof kMark - 1, out);
+    return lines;
+}
+
+bool encodeFile(const std::vector<ExportLine> &lines, const QString &separator,
+                const std::function<bool(QByteArrayView)> &sink, qsizetype pieceBytes)
+{
+    // One small buffer, handed on whenever the next line might not fit: UTF-8 takes at most
+    // three bytes per UTF-16 unit. A line longer than the buffer gets a buffer of its own size.
+    QByteArray buffer(std::max<qsizetype>(pieceBytes, 16), Qt::Uninitialized);
+    char *out = std::copy_n(kMark, sizeof kMark - 1, buffer.data());
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    for (const SourceRow &row : rows) {
-        if (!rowPasses(row, filter))
-            continue;
-        out = encoder.appendToBuffer(out, row.record.name);
+    for (const ExportLine &line : lines) {
+        const qsizetype most = 3 * (line.name.size() + separator.size() + line.url.size()) + 2;
+        if (most > buffer.size() - (out - buffer.constData())) {
+            if (out != buffer.constData() && !sink(QByteArrayView(buffer.constData(), out - buffer.constData())))
+                return false;
+            if (most > buffer.size())
+                buffer.resize(most);
+            out = buffer.data();
+        }
+        out = encoder.appendToBuffer(out, line.name);
         out = encoder.appendToBuffer(out, separator);
-        out = encoder.appendToBuffer(out, row.record.url);
+        out = encoder.appendToBuffer(out, line.url);
         *out++ = '\r';
         *out++ = '\n';
     }
-    bytes.truncate(out - bytes.constData());
+    return sink(QByteArrayView(buffer.constData(), out - buffer.constData()));
+}
+
+QByteArray fileBytes(const std::vector<ExportLine> &lines, const QString &separator)
+{
+    QByteArray bytes;
+    encodeFile(lines, separator, [&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
     return bytes;
 }
 
@@ -75,12 +99,15 @@ QString exportPath(const QString &chosenName, const QString &suffix)
     return chosenName + ending;
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
+QString writeFile(const QString &path, const std::vector<ExportLine> &lines, const QString &separator)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    const bool written = encodeFile(lines, separator, [&file](QByteArrayView piece) {
+        return file.write(piece.data(), piece.size()) == piece.size();
+    });
+    if (!written || !file.flush()) {
         const QString error = file.errorString();
         file.close();
         return error.isEmpty() ? QStringLiteral("write failed") : error;
@@ -94,9 +121,8 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 bool ExportTextSources(const ExportJob &job, StatusLine &status)
 {
     status.setText(kStarted);
-    const QByteArray bytes = fileBytes(job.rows, job.filter, job.separator);
     const QString path = exportPath(job.chosenName, job.suffix);
-    if (!writeFile(path, bytes).isEmpty()) {
+    if (!writeFile(path, job.lines, job.separator).isEmpty()) {
         status.setText(kFailedPrefix + QDir::toNativeSeparators(path));
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class StatusLine;
@@ -24,21 +25,35 @@ QString filterText(ExportRowFilter filter);
 
 bool rowPasses(const SourceRow &row, ExportRowFilter filter);
 
-// The file: the UTF-8 mark, then name + separator + URL + CR LF for every row that passes, in
-// grid order. Nothing is quoted; the file ends right after its last line.
-QByteArray fileBytes(const std::vector<SourceRow> &rows, ExportRowFilter filter, const QString &separator);
+// The name and URL of one row that an export writes.
+struct ExportLine
+{
+    QString name;
+    QString url;
+};
+
+// The rows that pass the filter, in grid order. Taken on the UI thread when the command starts:
+// only the two texts are copied (shared, not duplicated), so the grid is free again at once.
+std::vector<ExportLine> takeLines(const std::vector<SourceRow> &rows, ExportRowFilter filter);
+
+// The file: the UTF-8 mark, then name + separator + URL + CR LF for every line. Nothing is
+// quoted; the file ends right after its last line. The bytes go to sink in pieces of about
+// pieceBytes, in order; encoding stops, with false, as soon as the sink returns false.
+bool encodeFile(const std::vector<ExportLine> &lines, const QString &separator,
+                const std::function<bool(QByteArrayView)> &sink, qsizetype pieceBytes = 1 << 20);
+// The same bytes in one array.
+QByteArray fileBytes(const std::vector<ExportLine> &lines, const QString &separator);
 
 // The chosen name with "." + suffix appended, unless it already ends so (letter case ignored).
 QString exportPath(const QString &chosenName, const QString &suffix);
 
-// Creates or replaces the file with the bytes; the error text, empty on success.
-QString writeFile(const QString &path, const QByteArray &bytes);
+// Creates or replaces the file with the encoded lines; the error text, empty on success.
+QString writeFile(const QString &path, const std::vector<ExportLine> &lines, const QString &separator);
 
 // What the export worker is handed when the command starts: values only.
 struct ExportJob
 {
-    std::vector<SourceRow> rows; // the grid as it showed when the command started
-    ExportRowFilter filter = ExportRowFilter::All;
+    std::vector<ExportLine> lines; // the rows that passed, as the grid showed them at the start
     QString chosenName;
     QString separator;
     QString suffix;

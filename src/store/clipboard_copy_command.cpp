@@ -1,11 +1,11 @@
 #include "clipboard_copy_command.h"
 
-#include "clipboard_copy.h"
-#include "source_grid.h"
-#include "source_grid_view.h"
 #include "app/app_context.h"
 #include "app/settings.h"
 #include "app/status_line.h"
+#include "clipboard_copy.h"
+#include "source_grid.h"
+#include "source_grid_view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

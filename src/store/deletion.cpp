@@ -12,9 +12,11 @@ QString statement(FilteredRemoval removal)
     case FilteredRemoval::TimedOut:
         return QStringLiteral("DELETE FROM 电视直播源 WHERE 检测信息 = '超时'");
     case FilteredRemoval::DuplicateUrls:
-        return QStringLiteral("DELETE FROM 电视直播源 WHERE ID NOT IN (SELECT max(ID) FROM 电视直播源 GROUP BY 直播地址)");
+        return QStringLiteral(
+            "DELETE FROM 电视直播源 WHERE ID NOT IN (SELECT max(ID) FROM 电视直播源 GROUP BY 直播地址)");
     case FilteredRemoval::DuplicateNames:
-        return QStringLiteral("DELETE FROM 电视直播源 WHERE ID NOT IN (SELECT max(ID) FROM 电视直播源 GROUP BY 节目名称)");
+        return QStringLiteral(
+            "DELETE FROM 电视直播源 WHERE ID NOT IN (SELECT max(ID) FROM 电视直播源 GROUP BY 节目名称)");
     }
     return QString();
 }

@@ -1,13 +1,13 @@
 #include "deletion_commands.h"
 
+#include "app/app_context.h"
+#include "app/status_line.h"
+#include "app/user_prompts.h"
 #include "db_connection.h"
 #include "grid_reload.h"
 #include "source_grid.h"
 #include "source_grid_view.h"
 #include "source_store.h"
-#include "app/app_context.h"
-#include "app/status_line.h"
-#include "app/user_prompts.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
 #include "store_commands.h"
 
+#include "app/app_context.h"
 #include "clipboard_copy_command.h"
 #include "deletion_commands.h"
-#include "app/app_context.h"
 
 void registerStoreCommands(AppContext &context)
 {

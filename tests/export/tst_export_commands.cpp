@@ -5,8 +5,8 @@
 #include "app/settings.h"
 #include "app/status_line.h"
 #include "export/export_commands.h"
-#include "store/source_grid.h"
 #include "scripted_prompts.h"
+#include "store/source_grid.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -64,7 +64,8 @@ void TestExportCommands::init()
     m_settings = std::make_unique<Settings>();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_grid = std::make_unique<SourceGrid>(*m_settings);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_grid->replaceRows({
         makeRow(3, QStringLiteral("甲"), QStringLiteral("有效 88MS"), false),
         makeRow(7, QStringLiteral("乙"), QStringLiteral("失效"), true),
@@ -107,7 +108,9 @@ void TestExportCommands::workerWritesRowsAsTheyWereAtStart()
         QVERIFY(worker->wait(30000));
 
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("list.tv"))),
-             QByteArray("\xEF\xBB\xBF") + QStringLiteral("甲$$http://127.0.0.1/3\r\n乙$$http://127.0.0.1/7\r\n丙$$http://127.0.0.1/9\r\n").toUtf8());
+             QByteArray("\xEF\xBB\xBF")
+                 + QStringLiteral("甲$$http://127.0.0.1/3\r\n乙$$http://127.0.0.1/7\r\n丙$$http://127.0.0.1/9\r\n")
+                       .toUtf8());
     QCOMPARE(m_status.text(), TextExport::kSucceeded);
 }
 
@@ -117,8 +120,10 @@ void TestExportCommands::menuItemsTakeTheirRows_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("valid") << CommandId::ExportValid << QStringLiteral("甲,http://127.0.0.1/3\r\n");
     QTest::newRow("all") << CommandId::ExportAll
-                         << QStringLiteral("甲,http://127.0.0.1/3\r\n乙,http://127.0.0.1/7\r\n丙,http://127.0.0.1/9\r\n");
-    QTest::newRow("ticked") << CommandId::ExportTicked << QStringLiteral("乙,http://127.0.0.1/7\r\n丙,http://127.0.0.1/9\r\n");
+                         << QStringLiteral(
+                                "甲,http://127.0.0.1/3\r\n乙,http://127.0.0.1/7\r\n丙,http://127.0.0.1/9\r\n");
+    QTest::newRow("ticked") << CommandId::ExportTicked
+                            << QStringLiteral("乙,http://127.0.0.1/7\r\n丙,http://127.0.0.1/9\r\n");
     QTest::newRow("failed") << CommandId::ExportFailed << QStringLiteral("乙,http://127.0.0.1/7\r\n");
 }
 

@@ -2,6 +2,7 @@
 // lost or mangled Chinese, emoji or characters outside GBK, cut long cells, or broken line ends.
 #include "app/status_line.h"
 #include "export/text_export.h"
+#include "import/add_time.h"
 #include "import/preview_encoding.h"
 #include "import/text_import.h"
 #include "store/source_store.h"
@@ -35,7 +36,7 @@ void TestExportRoundTrip::exportedListImportsUnchanged()
     TempStore store;
     StatusLine status;
     TextExport::ExportJob job;
-    job.rows = rows;
+    job.lines = TextExport::takeLines(rows, ExportRowFilter::All);
     job.chosenName = store.dir.filePath(QStringLiteral("list"));
     job.separator = QStringLiteral(",");
     job.suffix = QStringLiteral("txt");
@@ -44,7 +45,7 @@ void TestExportRoundTrip::exportedListImportsUnchanged()
     QFile file(store.dir.filePath(QStringLiteral("list.txt")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = Utf8View(file.readAll());
-    const TextImportResult result = ImportTextSources(text, store.path, status, [] { return QDateTime(QDate(2014, 7, 6), QTime(9, 5, 3)); });
+    const TextImportResult result = ImportTextSources(text, store.path, status, &systemClock);
     QVERIFY2(result.stored, qPrintable(result.error));
     QCOMPARE(result.accepted, int(rows.size()));
 

@@ -57,7 +57,9 @@ private slots:
     void separatorIsWrittenUnchanged();
     void suffixIsAppendedOnce_data();
     void suffixIsAppendedOnce();
+    void smallPiecesGiveTheSameBytes();
     void writerReplacesFileAndReports();
+    void fullDiskIsAFailure();
     void unwritablePathIsReportedAsFailure_data();
     void unwritablePathIsReportedAsFailure();
 };
@@ -69,12 +71,14 @@ void TestTextExport::filterTakesRows_data()
     QTest::addColumn<QByteArray>("expected");
 
     const auto rows = fixtureRows();
-    QTest::newRow("valid: plain and with delay and size") << rows << ExportRowFilter::Valid
-        << withMark("CCTV-1,http://h/1\r\nCCTV-2,http://h/2\r\n");
-    QTest::newRow("all: every row in grid order") << rows << ExportRowFilter::All
-        << withMark("CCTV-1,http://h/1\r\nCCTV-2,http://h/2\r\n湖南卫视,rtmp://h/3\r\n凤凰,http://h/4\r\n未检,http://h/5\r\n");
-    QTest::newRow("ticked: rows 1 and 3") << rows << ExportRowFilter::Ticked
-        << withMark("CCTV-1,http://h/1\r\n湖南卫视,rtmp://h/3\r\n");
+    QTest::newRow("valid: plain and with delay and size")
+        << rows << ExportRowFilter::Valid << withMark("CCTV-1,http://h/1\r\nCCTV-2,http://h/2\r\n");
+    QTest::newRow("all: every row in grid order")
+        << rows << ExportRowFilter::All
+        << withMark("CCTV-1,http://h/1\r\nCCTV-2,http://h/2\r\n湖南卫视,rtmp://h/3\r\n凤凰,http://h/4\r\n未检,http://h/"
+                    "5\r\n");
+    QTest::newRow("ticked: rows 1 and 3")
+        << rows << ExportRowFilter::Ticked << withMark("CCTV-1,http://h/1\r\n湖南卫视,rtmp://h/3\r\n");
     QTest::newRow("failed: only 失效") << rows << ExportRowFilter::Failed << withMark("凤凰,http://h/4\r\n");
 
     auto unticked = rows;
@@ -84,7 +88,8 @@ void TestTextExport::filterTakesRows_data()
     const std::vector<SourceRow> timedOutOnly{rows[2]};
     QTest::newRow("valid, no valid row: mark alone") << timedOutOnly << ExportRowFilter::Valid << withMark("");
     QTest::newRow("failed, no failed row: mark alone") << timedOutOnly << ExportRowFilter::Failed << withMark("");
-    for (ExportRowFilter filter : {ExportRowFilter::Valid, ExportRowFilter::All, ExportRowFilter::Ticked, ExportRowFilter::Failed})
+    for (ExportRowFilter filter :
+         {ExportRowFilter::Valid, ExportRowFilter::All, ExportRowFilter::Ticked, ExportRowFilter::Failed})
         QTest::addRow("empty grid, filter %d", int(filter)) << std::vector<SourceRow>() << filter << withMark("");
 }
 
@@ -93,7 +98,7 @@ void TestTextExport::filterTakesRows()
     QFETCH(std::vector<SourceRow>, rows);
     QFETCH(ExportRowFilter, filter);
     QFETCH(QByteArray, expected);
-    QCOMPARE(TextExport::fileBytes(rows, filter, QStringLiteral(",")), expected);
+    QCOMPARE(TextExport::fileBytes(TextExport::takeLines(rows, filter), QStringLiteral(",")), expected);
 }
 
 void TestTextExport::separatorIsWrittenUnchanged_data()
@@ -105,10 +110,10 @@ void TestTextExport::separatorIsWrittenUnchanged_data()
 
     QTest::newRow("default comma") << QStringLiteral("CCTV-1") << QStringLiteral("http://h/1") << QStringLiteral(",")
                                    << withMark("CCTV-1,http://h/1\r\n");
-    QTest::newRow("empty joins directly") << QStringLiteral("CCTV-1") << QStringLiteral("http://h/1") << QString()
-                                          << withMark("CCTV-1http://h/1\r\n");
-    QTest::newRow("long Chinese separator") << QStringLiteral("A") << QStringLiteral("B") << QStringLiteral(" —分隔— ")
-                                            << withMark("A —分隔— B\r\n");
+    QTest::newRow("empty joins directly")
+        << QStringLiteral("CCTV-1") << QStringLiteral("http://h/1") << QString() << withMark("CCTV-1http://h/1\r\n");
+    QTest::newRow("long Chinese separator")
+        << QStringLiteral("A") << QStringLiteral("B") << QStringLiteral(" —分隔— ") << withMark("A —分隔— B\r\n");
     QTest::newRow("separator, quotes and line break inside cells")
         << QStringLiteral("a,\"b\"\r\nc") << QStringLiteral("http://h/?x=1,2") << QStringLiteral(",")
         << withMark("a,\"b\"\r\nc,http://h/?x=1,2\r\n");
@@ -120,7 +125,7 @@ void TestTextExport::separatorIsWrittenUnchanged()
     QFETCH(QString, url);
     QFETCH(QString, separator);
     QFETCH(QByteArray, expected);
-    const QByteArray bytes = TextExport::fileBytes({makeRow(name, url, QString())}, ExportRowFilter::All, separator);
+    const QByteArray bytes = TextExport::fileBytes({{name, url}}, separator);
     QCOMPARE(bytes, expected);
     QVERIFY(!bytes.endsWith('\0'));
 }
@@ -132,17 +137,22 @@ void TestTextExport::suffixIsAppendedOnce_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("bare name") << QStringLiteral("/d/list") << QStringLiteral("txt") << QStringLiteral("/d/list.txt");
-    QTest::newRow("already has it") << QStringLiteral("/d/list.txt") << QStringLiteral("txt") << QStringLiteral("/d/list.txt");
-    QTest::newRow("case ignored") << QStringLiteral("/d/LIST.TXT") << QStringLiteral("txt") << QStringLiteral("/d/LIST.TXT");
-    QTest::newRow("other extension kept") << QStringLiteral("/d/list.m3u") << QStringLiteral("txt")
-                                          << QStringLiteral("/d/list.m3u.txt");
-    QTest::newRow("suffix without its dot") << QStringLiteral("/d/listtxt") << QStringLiteral("txt")
-                                            << QStringLiteral("/d/listtxt.txt");
-    QTest::newRow("folder name with the suffix") << QStringLiteral("/d.txt/list") << QStringLiteral("txt")
-                                                 << QStringLiteral("/d.txt/list.txt");
-    QTest::newRow("user suffix tv") << QStringLiteral("/d/list.txt") << QStringLiteral("tv") << QStringLiteral("/d/list.txt.tv");
-    QTest::newRow("empty suffix leaves a final dot") << QStringLiteral("/d/list") << QString() << QStringLiteral("/d/list.");
-    QTest::newRow("empty suffix, dot already there") << QStringLiteral("/d/list.") << QString() << QStringLiteral("/d/list.");
+    QTest::newRow("already has it") << QStringLiteral("/d/list.txt") << QStringLiteral("txt")
+                                    << QStringLiteral("/d/list.txt");
+    QTest::newRow("case ignored") << QStringLiteral("/d/LIST.TXT") << QStringLiteral("txt")
+                                  << QStringLiteral("/d/LIST.TXT");
+    QTest::newRow("other extension kept")
+        << QStringLiteral("/d/list.m3u") << QStringLiteral("txt") << QStringLiteral("/d/list.m3u.txt");
+    QTest::newRow("suffix without its dot")
+        << QStringLiteral("/d/listtxt") << QStringLiteral("txt") << QStringLiteral("/d/listtxt.txt");
+    QTest::newRow("folder name with the suffix")
+        << QStringLiteral("/d.txt/list") << QStringLiteral("txt") << QStringLiteral("/d.txt/list.txt");
+    QTest::newRow("user suffix tv") << QStringLiteral("/d/list.txt") << QStringLiteral("tv")
+                                    << QStringLiteral("/d/list.txt.tv");
+    QTest::newRow("empty suffix leaves a final dot")
+        << QStringLiteral("/d/list") << QString() << QStringLiteral("/d/list.");
+    QTest::newRow("empty suffix, dot already there")
+        << QStringLiteral("/d/list.") << QString() << QStringLiteral("/d/list.");
 }
 
 void TestTextExport::suffixIsAppendedOnce()
@@ -151,6 +161,36 @@ void TestTextExport::suffixIsAppendedOnce()
     QFETCH(QString, suffix);
     QFETCH(QString, expected);
     QCOMPARE(TextExport::exportPath(chosen, suffix), expected);
+}
+
+void TestTextExport::smallPiecesGiveTheSameBytes()
+{
+    // Lines shorter and longer than a piece, so pieces are handed on both full and grown.
+    const std::vector<TextExport::ExportLine> lines{
+        {QStringLiteral("短"), QStringLiteral("http://h/1")},
+        {QString(40, QChar(u'长')), QStringLiteral("http://h/") + QString(50, QChar(u'x'))},
+        {QStringLiteral("📺"), QStringLiteral("http://h/3")},
+    };
+    const QByteArray whole = TextExport::fileBytes(lines, QStringLiteral(","));
+    QCOMPARE(QString::fromUtf8(whole.mid(3)), QStringLiteral("短,http://h/1\r\n") + lines[1].name + u',' + lines[1].url
+                                                  + QStringLiteral("\r\n📺,http://h/3\r\n"));
+    QByteArray joined;
+    int pieces = 0;
+    QVERIFY(TextExport::encodeFile(
+        lines, QStringLiteral(","),
+        [&](QByteArrayView piece) {
+            joined.append(piece);
+            ++pieces;
+            return true;
+        },
+        32));
+    QCOMPARE(joined, whole);
+    QVERIFY(pieces >= 3);
+
+    int calls = 0;
+    QVERIFY(!TextExport::encodeFile(
+        lines, QStringLiteral(","), [&](QByteArrayView) { return ++calls < 2; }, 32));
+    QCOMPARE(calls, 2); // the writer stops at the first refused piece
 }
 
 void TestTextExport::writerReplacesFileAndReports()
@@ -167,8 +207,7 @@ void TestTextExport::writerReplacesFileAndReports()
     connect(&status, &StatusLine::textChanged, this, [&shown](const QString &text) { shown << text; });
 
     TextExport::ExportJob job;
-    job.rows = fixtureRows();
-    job.filter = ExportRowFilter::Failed;
+    job.lines = TextExport::takeLines(fixtureRows(), ExportRowFilter::Failed);
     job.chosenName = dir.filePath(QStringLiteral("导出"));
     job.separator = QStringLiteral(",");
     job.suffix = QStringLiteral("txt");
@@ -176,6 +215,14 @@ void TestTextExport::writerReplacesFileAndReports()
 
     QCOMPARE(readFile(target), withMark("凤凰,http://h/4\r\n"));
     QCOMPARE(shown, QStringList({TextExport::kStarted, TextExport::kSucceeded}));
+}
+
+void TestTextExport::fullDiskIsAFailure()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    const auto lines = TextExport::takeLines(fixtureRows(), ExportRowFilter::All);
+    QVERIFY(!TextExport::writeFile(QStringLiteral("/dev/full"), lines, QStringLiteral(",")).isEmpty());
 }
 
 void TestTextExport::unwritablePathIsReportedAsFailure_data()
@@ -200,12 +247,13 @@ void TestTextExport::unwritablePathIsReportedAsFailure()
         if (geteuid() == 0)
             QSKIP("permissions do not bind root");
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
-        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(dir.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         chosen = dir.filePath(QStringLiteral("ro/list"));
     }
     StatusLine status;
     TextExport::ExportJob job;
-    job.rows = fixtureRows();
+    job.lines = TextExport::takeLines(fixtureRows(), ExportRowFilter::All);
     job.chosenName = chosen;
     job.separator = QStringLiteral(",");
     job.suffix = QStringLiteral("txt");

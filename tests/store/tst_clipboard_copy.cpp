@@ -36,10 +36,10 @@ void TestClipboardCopy::highlightedRowsGoToClipboard_data()
                     {QStringLiteral("r5"), QStringLiteral("u5")}, {QStringLiteral("r6"), QStringLiteral("u6")}};
     QTest::newRow("one row, default separator") << Cells{{QStringLiteral("A"), QStringLiteral("B")}} << 0 << 0
                                                 << QStringLiteral(",") << QStringLiteral("A,B\r\n");
-    QTest::newRow("empty separator joins directly") << Cells{{QStringLiteral("A"), QStringLiteral("B")}} << 0 << 0
-                                                    << QString() << QStringLiteral("AB\r\n");
-    QTest::newRow("rows 3 to 5 in order") << six << 2 << 4 << QStringLiteral(",")
-                                          << QStringLiteral("r3,u3\r\nr4,u4\r\nr5,u5\r\n");
+    QTest::newRow("empty separator joins directly")
+        << Cells{{QStringLiteral("A"), QStringLiteral("B")}} << 0 << 0 << QString() << QStringLiteral("AB\r\n");
+    QTest::newRow("rows 3 to 5 in order")
+        << six << 2 << 4 << QStringLiteral(",") << QStringLiteral("r3,u3\r\nr4,u4\r\nr5,u5\r\n");
     QTest::newRow("cells unchanged, long separator")
         << Cells{{QStringLiteral("中央\"1\",\r\n📺"), QStringLiteral("http://127.0.0.1/a,b")}} << 0 << 0
         << QStringLiteral("——") << QStringLiteral("中央\"1\",\r\n📺——http://127.0.0.1/a,b\r\n");

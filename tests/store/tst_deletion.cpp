@@ -4,12 +4,12 @@
 #include "app/settings.h"
 #include "app/status_line.h"
 #include "check/check_state.h"
+#include "scripted_prompts.h"
 #include "store/deletion_commands.h"
 #include "store/grid_reload.h"
 #include "store/source_grid.h"
 #include "store/source_grid_view.h"
 #include "store/store_commands.h"
-#include "scripted_prompts.h"
 #include "temp_store.h"
 
 #include <QAbstractItemModelTester>
@@ -81,7 +81,8 @@ void TestDeletion::init()
     m_checkState = std::make_unique<CheckState>();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_grid = std::make_unique<SourceGrid>(*m_settings);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_view = std::make_unique<SourceGridView>();
     m_view->setSourceGrid(m_grid.get());
     m_context = AppContext();
@@ -107,8 +108,10 @@ void TestDeletion::addRecords(const Recs &records)
 {
     for (const Rec &rec : records) {
         QVERIFY(m_store->connection.Execute(
-            QStringLiteral("INSERT INTO 电视直播源 (ID, 节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?, ?)"),
-            {rec.id, rec.name, rec.url, QStringLiteral("2014年7月6日"), rec.status.isNull() ? QVariant() : QVariant(rec.status)}));
+            QStringLiteral(
+                "INSERT INTO 电视直播源 (ID, 节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?, ?)"),
+            {rec.id, rec.name, rec.url, QStringLiteral("2014年7月6日"),
+             rec.status.isNull() ? QVariant() : QVariant(rec.status)}));
     }
 }
 
@@ -171,7 +174,8 @@ void TestDeletion::tickedRowsAreRemovedInOneStep()
     QCOMPARE(resets.size() + removals.size(), 1);
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown[0], Deletion::kDeletingText);
-    QVERIFY2(m_shown[1].startsWith(s(u"选中节目源删除完成！ 当前剩余节目源数量:3  耗时:")) && m_shown[1].endsWith(s(u"秒")),
+    QVERIFY2(m_shown[1].startsWith(s(u"选中节目源删除完成！ 当前剩余节目源数量:3  耗时:"))
+                 && m_shown[1].endsWith(s(u"秒")),
              qPrintable(m_shown[1]));
 }
 
@@ -287,9 +291,10 @@ void TestDeletion::filteredRemovals_data()
         {11, QStringLiteral("四"), url, s(u"失效")},
     };
     QTest::newRow("duplicate URLs 3, 7, 11 leave 11") << CommandId::DeleteDuplicateUrls << urls << Ids({5, 9, 11});
-    QTest::newRow("duplicate names keep the last of each") << CommandId::DeleteDuplicateNames << urls << Ids({5, 7, 9, 11});
-    QTest::newRow("no duplicates: nothing goes") << CommandId::DeleteDuplicateNames << statuses
-                                                 << Ids({1, 2, 3, 4, 5, 6, 7});
+    QTest::newRow("duplicate names keep the last of each")
+        << CommandId::DeleteDuplicateNames << urls << Ids({5, 7, 9, 11});
+    QTest::newRow("no duplicates: nothing goes")
+        << CommandId::DeleteDuplicateNames << statuses << Ids({1, 2, 3, 4, 5, 6, 7});
 }
 
 void TestDeletion::filteredRemovals()
