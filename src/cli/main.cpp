@@ -1,0 +1,17 @@
+#include "cli_arguments.h"
+#include "cli_commands.h"
+#include "cli_output.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("shuxia-cli"));
+    const CliArguments::ParseResult parsed = CliArguments::parse(QCoreApplication::arguments().mid(1));
+    if (!parsed.parsed) {
+        CliOutput::error(parsed.error);
+        return CliArguments::kExitUsage;
+    }
+    return CliCommands::run(*parsed.parsed);
+}

@@ -1,0 +1,204 @@
+#include "cli_commands.h"
+
+#include "cli_home.h"
+#include "cli_output.h"
+#include "import_decoding.h"
+#include "source_listing.h"
+#include "app/status_line.h"
+#include "export/text_export.h"
+#include "import/add_time.h"
+#include "import/text_import.h"
+#include "store/deletion.h"
+#include "store/source_store.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace CliArguments;
+
+namespace CliCommands {
+
+namespace {
+
+int fail(const QString &error, int code = kExitFailed)
+{
+    CliOutput::error(error);
+    return code;
+}
+
+bool readStore(CliHome &home, std::vector<SourceRow> &rows)
+{
+    QString error;
+    if (SourceStore::readAll(home.connection, rows, &error))
+        return true;
+    CliOutput::error(QStringLiteral("读取节目源失败: ") + error);
+    return false;
+}
+
+// Runs one of the fixed removal statements and reports how many sources it took.
+int removeByStatement(const ParsedCommand &command, const QString &statement, const QString &what)
+{
+    CliHome home;
+    if (const QString error = openHome(command.home, home); !error.isEmpty())
+        return fail(error);
+    qint64 removed = 0;
+    if (!home.connection.Execute(statement, {}, &removed))
+        return fail(QStringLiteral("删除失败: ") + home.connection.LastError());
+    CliOutput::line(QStringLiteral("已删除%1: %2 条").arg(what).arg(removed));
+    return kExitOk;
+}
+
+} // namespace
+
+int run(const ParsedCommand &command)
+{
+    if (command.help) {
+        CliOutput::help(helpText(command.command));
+        return kExitOk;
+    }
+    using Handler = int (*)(const ParsedCommand &);
+    const std::pair<const char16_t *, Handler> handlers[] = {
+        {u"import", importFiles},    {u"list", listSources},   {u"check", checkSources}, {u"export", exportSources},
+        {u"purge", purgeSources},    {u"dedupe", dedupeSources}, {u"clear", clearSources},
+    };
+    for (const auto &[name, handler] : handlers) {
+        if (command.command == QStringView(name))
+            return handler(command);
+    }
+    return fail(QStringLiteral("未知命令 ") + command.command, kExitUsage);
+}
+
+int importFiles(const ParsedCommand &command)
+{
+    const auto encoding = importEncodingFromName(command.has(QStringLiteral("encoding"))
+                                                     ? command.value(QStringLiteral("encoding"))
+                                                     : QStringLiteral("auto"));
+    if (!encoding)
+        return fail(QStringLiteral("未知编码 ") + command.value(QStringLiteral("encoding")), kExitUsage);
+
+    // Every file is read before anything is stored: a missing one stops the whole import.
+    std::vector<QByteArray> contents;
+    for (const QString &path : command.arguments) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        contents.push_back(file.readAll());
+        if (file.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+
+    CliHome home;
+    if (const QString error = openHome(command.home, home); !error.isEmpty())
+        return fail(error);
+    StatusLine status;
+    int total = 0;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const QString path = QDir::toNativeSeparators(command.arguments[qsizetype(i)]);
+        const QString text = decodeImportBytes(contents[i], *encoding);
+        const TextImportResult result = ImportTextSources(text, home.storePath, status, systemClock);
+        if (!result.stored) {
+            if (total > 0)
+                CliOutput::line(QStringLiteral("共导入: %1 条").arg(total));
+            return fail(QStringLiteral("导入 %1 失败，该文件未导入任何节目源: %2").arg(path, result.error));
+        }
+        total += result.accepted;
+        CliOutput::line(QStringLiteral("%1: 导入 %2 条").arg(path).arg(result.accepted));
+    }
+    CliOutput::line(QStringLiteral("共导入: %1 条").arg(total));
+    return kExitOk;
+}
+
+int listSources(const ParsedCommand &command)
+{
+    std::optional<SourceListing::StatusChoice> choice;
+    if (command.has(QStringLiteral("status"))) {
+        choice = SourceListing::statusChoiceFromName(command.value(QStringLiteral("status")));
+        if (!choice)
+            return fail(QStringLiteral("未知状态 ") + command.value(QStringLiteral("status")), kExitUsage);
+    }
+    const bool tsv = command.value(QStringLiteral("format")) == QStringLiteral("tsv");
+
+    CliHome home;
+    if (const QString error = openHome(command.home, home); !error.isEmpty())
+        return fail(error);
+    std::vector<SourceRow> rows;
+    if (!readStore(home, rows))
+        return kExitFailed;
+
+    std::vector<const SourceRecord *> taken;
+    for (const SourceRow &row : rows) {
+        if (SourceListing::passes(row.record, choice))
+            taken.push_back(&row.record);
+    }
+    QString text;
+    if (tsv) {
+        text = SourceListing::tsvHeader() + u'\n';
+        for (const SourceRecord *record : taken)
+            text += SourceListing::tsvLine(*record) + u'\n';
+    } else {
+        text = SourceListing::readableLines(taken).join(u'\n') + u'\n';
+    }
+    CliOutput::raw(text);
+    return kExitOk;
+}
+
+int exportSources(const ParsedCommand &command)
+{
+    const QString filterName =
+        command.has(QStringLiteral("filter")) ? command.value(QStringLiteral("filter")) : QStringLiteral("valid");
+    ExportRowFilter filter = ExportRowFilter::Valid;
+    if (filterName == QStringLiteral("all"))
+        filter = ExportRowFilter::All;
+    else if (filterName == QStringLiteral("failed"))
+        filter = ExportRowFilter::Failed;
+    else if (filterName != QStringLiteral("valid"))
+        return fail(QStringLiteral("未知范围 ") + filterName, kExitUsage);
+
+    CliHome home;
+    if (const QString error = openHome(command.home, home); !error.isEmpty())
+        return fail(error);
+    std::vector<SourceRow> rows;
+    if (!readStore(home, rows))
+        return kExitFailed;
+
+    const std::vector<TextExport::ExportLine> lines = TextExport::takeLines(rows, filter);
+    const QString path = TextExport::exportPath(command.arguments.first(), home.settings.exportSuffix.get());
+    if (const QString error = TextExport::writeFile(path, lines, home.settings.exportSeparator.get()); !error.isEmpty())
+        return fail(QStringLiteral("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), error));
+    CliOutput::line(TextExport::kSucceeded
+                    + QStringLiteral(" 共导出: %1 条，文件: %2").arg(qint64(lines.size())).arg(QDir::toNativeSeparators(path)));
+    return kExitOk;
+}
+
+int purgeSources(const ParsedCommand &command)
+{
+    const QString status = command.value(QStringLiteral("status"));
+    if (status == QStringLiteral("failed"))
+        return removeByStatement(command, Deletion::statement(Deletion::FilteredRemoval::Failed),
+                                 QStringLiteral("失效节目源"));
+    if (status == QStringLiteral("timeout"))
+        return removeByStatement(command, Deletion::statement(Deletion::FilteredRemoval::TimedOut),
+                                 QStringLiteral("超时节目源"));
+    return fail(QStringLiteral("purge 需要 --status failed 或 --status timeout"), kExitUsage);
+}
+
+int dedupeSources(const ParsedCommand &command)
+{
+    const QString by = command.value(QStringLiteral("by"));
+    if (by == QStringLiteral("url"))
+        return removeByStatement(command, Deletion::statement(Deletion::FilteredRemoval::DuplicateUrls),
+                                 QStringLiteral("地址重复的节目源"));
+    if (by == QStringLiteral("name"))
+        return removeByStatement(command, Deletion::statement(Deletion::FilteredRemoval::DuplicateNames),
+                                 QStringLiteral("名称重复的节目源"));
+    return fail(QStringLiteral("dedupe 需要 --by url 或 --by name"), kExitUsage);
+}
+
+int clearSources(const ParsedCommand &command)
+{
+    if (!command.has(QStringLiteral("yes")))
+        return fail(QStringLiteral("clear 会删除全部节目源且不可恢复，确认请加 --yes"), kExitUsage);
+    return removeByStatement(command, Deletion::kClearAllStatement, QStringLiteral("全部节目源"));
+}
+
+} // namespace CliCommands
