@@ -1,0 +1,115 @@
+// Times the text export, the duplicate removals and the removal of ticked rows on a store file,
+// for bench/export/run.sh to set beside the sqlite3 command-line tool doing the same work.
+// Usage: bench_export export STORE OUT | dedupe-urls STORE | dedupe-names STORE | delete-ticked STORE
+#include "app/app_context.h"
+#include "app/settings.h"
+#include "app/status_line.h"
+#include "app/user_prompts.h"
+#include "check/check_state.h"
+#include "export/text_export.h"
+#include "store/db_connection.h"
+#include "store/db_recordset.h"
+#include "store/deletion_commands.h"
+#include "store/grid_reload.h"
+#include "store/source_grid.h"
+#include "store/source_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// Answers every question with OK.
+class AlwaysOk : public UserPrompts
+{
+public:
+    void information(const QString &, const QString &) override {}
+    bool confirm(const QString &, const QString &) override { return true; }
+    std::optional<QString> askText(const QString &, const QString &, const QString &) override
+    {
+        return QStringLiteral("OK");
+    }
+    QString askOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString askSaveFileName(const QString &, const QString &, const QString &) override { return {}; }
+};
+
+qint64 storedCount(DbConnection &connection)
+{
+    auto result = connection.Execute(QStringLiteral("SELECT count(*) FROM 电视直播源"));
+    return result && result->MoveFirst() ? result->GetFieldByIndex(0).toLongLong() : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 3 || (args[1] == QStringLiteral("export") && args.size() < 4)) {
+        QTextStream(stderr)
+            << "usage: bench_export export STORE OUT | dedupe-urls STORE | dedupe-names STORE | delete-ticked STORE\n";
+        return 2;
+    }
+    const QString mode = args[1];
+    Settings settings;
+    StatusLine status;
+    CheckState checkState;
+    AlwaysOk prompts;
+    DbConnection connection;
+    if (!connection.OpenJet(args[2])) {
+        QTextStream(stderr) << connection.LastError() << '\n';
+        return 1;
+    }
+    SourceGrid grid(settings);
+    AppContext context;
+    context.settings = &settings;
+    context.statusLine = &status;
+    context.mainConnection = &connection;
+    context.checkState = &checkState;
+    context.prompts = &prompts;
+    context.grid = &grid;
+    ReloadSourceGrid(context); // the grid as the program shows it before the command
+    const int before = grid.rowCount();
+
+    QElapsedTimer clock;
+    if (mode == QStringLiteral("export")) {
+        clock.start();
+        TextExport::ExportJob job;
+        job.lines = TextExport::takeLines(grid.rows(), ExportRowFilter::All);
+        job.chosenName = args[3];
+        job.separator = settings.exportSeparator.get();
+        job.suffix = QStringLiteral("csv");
+        const bool ok = TextExport::ExportTextSources(job, status);
+        const qint64 ms = clock.elapsed();
+        out << "rows " << before << " export_ms " << ms << " bytes "
+            << QFileInfo(TextExport::exportPath(args[3], job.suffix)).size() << '\n';
+        return ok ? 0 : 1;
+    }
+    if (mode == QStringLiteral("dedupe-urls") || mode == QStringLiteral("dedupe-names")) {
+        const auto removal = mode == QStringLiteral("dedupe-urls") ? Deletion::FilteredRemoval::DuplicateUrls
+                                                                   : Deletion::FilteredRemoval::DuplicateNames;
+        clock.start();
+        const bool ok = Deletion::runStatement(connection, Deletion::statement(removal));
+        const qint64 statementMs = clock.elapsed();
+        clock.restart();
+        ReloadSourceGrid(context);
+        const qint64 reloadMs = clock.elapsed();
+        out << "rows " << before << " left " << grid.rowCount() << " statement_ms " << statementMs << " reload_ms "
+            << reloadMs << '\n';
+        return ok && storedCount(connection) == grid.rowCount() ? 0 : 1;
+    }
+    if (mode == QStringLiteral("delete-ticked")) {
+        for (int r = 9; r < before; r += 10)
+            grid.setTicked(r, true);
+        clock.start();
+        DeleteTickedSources(context);
+        const qint64 ms = clock.elapsed();
+        out << "rows " << before << " left " << grid.rowCount() << " delete_ms " << ms << '\n';
+        return storedCount(connection) == grid.rowCount() ? 0 : 1;
+    }
+    QTextStream(stderr) << "unknown mode " << mode << '\n';
+    return 2;
+}
