@@ -1,8 +1,8 @@
 #include "add_time.h"
 
-QDateTime systemClock()
+qint64 systemClock()
 {
-    return QDateTime::currentDateTime();
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 QString FormatAddTime(const QDateTime &when)

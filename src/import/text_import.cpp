@@ -22,7 +22,7 @@ QString failed(const QString &error)
 
 namespace {
 
-// Most lines of one import share their second: format each second once.
+// Most lines of one import share their second: turn each second into text once.
 class AddTimeText
 {
 public:
@@ -30,12 +30,11 @@ public:
 
     const QString &now()
     {
-        const QDateTime when = m_clock();
-        const qint64 second = when.toSecsSinceEpoch();
-        if (m_text.isNull() || second != m_second || when.offsetFromUtc() != m_offset) {
+        const qint64 ms = m_clock();
+        const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+        if (m_text.isNull() || second != m_second) {
             m_second = second;
-            m_offset = when.offsetFromUtc();
-            m_text = FormatAddTime(when);
+            m_text = FormatAddTime(QDateTime::fromMSecsSinceEpoch(ms));
         }
         return m_text;
     }
@@ -43,7 +42,6 @@ public:
 private:
     const ImportClock &m_clock;
     qint64 m_second = 0;
-    int m_offset = 0;
     QString m_text;
 };
 

@@ -270,7 +270,7 @@ void TestImportEntry::importEndsInStoreAndGrid()
     Program p;
     p.store.add({{"旧", "http://old/", "有效"}});
     StatusRecorder recorder(p.status);
-    ImportController controller(p.context, [] { return QDateTime(QDate(2014, 7, 6), QTime(9, 0, 0)); });
+    ImportController controller(p.context, [] { return QDateTime(QDate(2014, 7, 6), QTime(9, 0, 0)).toMSecsSinceEpoch(); });
     controller.FilesDropped({p.writeFile("list.txt", kUtf8List)});
     EncodingWindow *window = controller.encodingWindow();
     QTest::mouseClick(window->stepButton(), Qt::LeftButton);

@@ -51,10 +51,9 @@ private:
     QStringList m_texts;
 };
 
-const QDateTime kNow(QDate(2014, 7, 6), QTime(9, 5, 3));
-QDateTime fixedClock()
+qint64 fixedClock()
 {
-    return kNow;
+    return QDateTime(QDate(2014, 7, 6), QTime(9, 5, 3, 250)).toMSecsSinceEpoch();
 }
 
 } // namespace
@@ -130,17 +129,18 @@ void TestTextImport::addTimeTakenForEachLine()
 {
     TempStore store;
     StatusLine status;
-    QDateTime now(QDate(2014, 7, 6), QTime(9, 4, 59));
+    // Each line takes the clock anew: 9:04:59.6, then 0.5 s later for each line.
+    qint64 now = QDateTime(QDate(2014, 7, 6), QTime(9, 4, 59, 600)).toMSecsSinceEpoch();
     const ImportClock ticking = [&now] {
-        now = now.addSecs(1);
+        now += 500;
         return now;
     };
-    QVERIFY(ImportTextSources(u"a,http://h/1\nb,http://h/2\nc,http://h/3", store.path, status, ticking).stored);
-    const QList<Row> rows = storedRows(store.connection);
-    QCOMPARE(rows.size(), 3);
-    QCOMPARE(std::get<2>(rows[0]), "2014年7月6日9时5分");
-    QCOMPARE(std::get<2>(rows[1]), "2014年7月6日9时5分1秒");
-    QCOMPARE(std::get<2>(rows[2]), "2014年7月6日9时5分2秒");
+    QVERIFY(ImportTextSources(u"a,http://h/1\nb,http://h/2\nc,http://h/3\nd,http://h/4", store.path, status, ticking)
+                .stored);
+    QStringList times;
+    for (const Row &row : storedRows(store.connection))
+        times << std::get<2>(row);
+    QCOMPARE(times, (QStringList{"2014年7月6日9时5分", "2014年7月6日9时5分", "2014年7月6日9时5分1秒", "2014年7月6日9时5分1秒"}));
 }
 
 void TestTextImport::failedRowRollsBackTheRun_data()
