@@ -9,6 +9,7 @@
 #include "check/stream_probe.h"
 #include "store/source_store.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 
@@ -39,13 +40,11 @@ public:
     InterruptGuard()
     {
         g_interrupts.store(0);
-        m_previousInt = std::signal(SIGINT, onInterrupt);
-        m_previousTerm = std::signal(SIGTERM, onInterrupt);
+        m_previous = std::signal(SIGINT, onInterrupt);
     }
     ~InterruptGuard()
     {
-        std::signal(SIGINT, m_previousInt);
-        std::signal(SIGTERM, m_previousTerm);
+        std::signal(SIGINT, m_previous);
     }
     InterruptGuard(const InterruptGuard &) = delete;
     InterruptGuard &operator=(const InterruptGuard &) = delete;
@@ -53,8 +52,7 @@ public:
     bool interrupted() const { return g_interrupts.load() > 0; }
 
 private:
-    void (*m_previousInt)(int) = nullptr;
-    void (*m_previousTerm)(int) = nullptr;
+    void (*m_previous)(int) = nullptr;
 };
 
 int usage(const QString &error)
@@ -71,6 +69,25 @@ std::optional<int> wholeNumber(const QString &text, int low, int high)
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// The finished rows whose text the store does not hold; rows removed meanwhile (by the window)
+// do not count. -1 when the store cannot be read.
+int outcomesNotStored(CliHome &home, const CheckTally &tally)
+{
+    std::vector<SourceRow> rows;
+    if (!SourceStore::readAll(home.connection, rows))
+        return -1;
+    QHash<qint64, QString> stored;
+    for (const SourceRow &row : rows)
+        stored.insert(row.record.id, row.record.status);
+    int lost = 0;
+    for (const CheckTally::FinishedRow &row : tally.finishedRows()) {
+        const auto it = stored.constFind(row.id);
+        if (it != stored.cend() && *it != row.status)
+            ++lost;
+    }
+    return lost;
 }
 
 } // namespace
@@ -203,6 +220,15 @@ int checkSources(const ParsedCommand &command)
 
     CliOutput::line(CheckRules::finishedText(taken.load()));
     CliOutput::line(CheckProgress::countsLine(tally.counts(), clock.elapsed()));
+    // The run does not report a write the store refused; a check whose outcomes are not in the
+    // store has failed, however well the streams played.
+    if (const int lost = outcomesNotStored(home, tally); lost != 0) {
+        if (lost < 0)
+            CliOutput::error(QStringLiteral("无法读回检测结果: ") + home.connection.LastError());
+        else
+            CliOutput::error(QStringLiteral("%1 条检测结果未能存入 %2").arg(lost).arg(QDir::toNativeSeparators(home.storePath)));
+        return kExitFailed;
+    }
     if (interrupts.interrupted()) {
         CliOutput::line(QStringLiteral("检测已中断: %1 条未完成，保持原检测信息").arg(tally.unfinished()));
         return kExitInterrupted;

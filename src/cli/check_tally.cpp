@@ -59,6 +59,17 @@ CheckCounts CheckTally::counts() const
     return m_counts;
 }
 
+std::vector<CheckTally::FinishedRow> CheckTally::finishedRows() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<FinishedRow> rows;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (it->stage == Stage::Finished)
+            rows.push_back(FinishedRow{it.key(), it->status});
+    }
+    return rows;
+}
+
 int CheckTally::unfinished() const
 {
     std::lock_guard lock(m_mutex);

@@ -39,6 +39,8 @@ public:
     void settle();
 
     CheckCounts counts() const;
+    // Every finished row with its last text.
+    std::vector<FinishedRow> finishedRows() const;
     // Rows started that never got an outcome (the run was stopped while they were probed).
     int unfinished() const;
 

@@ -59,6 +59,7 @@ private slots:
     void settingsAndOptions_data();
     void settingsAndOptions();
     void interruptKeepsTheOpenProbe();
+    void refusedWriteFails();
 };
 
 // A list goes in through import, is checked one at a time and four at a time with the same
@@ -247,6 +248,22 @@ void TestCliCheck::interruptKeepsTheOpenProbe()
     QCOMPARE(progressLines(text, 3), (QMap<qint64, QString>{{ids[0], QStringLiteral("有效")}}));
     QVERIFY2(text.contains(QStringLiteral("节目源检测完毕！  共检测:2条\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("检测已中断: 1 条未完成")), qPrintable(text));
+}
+
+// A store that refuses the outcomes makes the check fail, with one line that says so.
+void TestCliCheck::refusedWriteFails()
+{
+    TempStore store;
+    store.add({{QStringLiteral("坏"), m_peers.refused(), QStringLiteral("旧")},
+               {QStringLiteral("也坏"), m_peers.notFound(), QStringLiteral("旧")}});
+    QVERIFY(store.connection.Execute(QStringLiteral("CREATE TRIGGER keep BEFORE UPDATE OF 检测信息 ON 电视直播源 "
+                                                    "BEGIN SELECT RAISE(ABORT, 'read only'); END")));
+    const CliResult result = runCli(inHome(store.dir.path(), {QStringLiteral("check"), QStringLiteral("--all")}));
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.errorLines().size(), 1);
+    QVERIFY2(result.err.contains(QStringLiteral("2 条检测结果未能存入")), qPrintable(result.err));
+    for (const SourceRow &row : storedRows(store))
+        QCOMPARE(row.record.status, QStringLiteral("旧"));
 }
 
 QTEST_GUILESS_MAIN(TestCliCheck)
