@@ -1,0 +1,152 @@
+// One check run over local streams of every kind, served on 127.0.0.1.
+// Usage: bench_check_run [--sources N] [--jobs J] [--wait MS]
+// Prints one line: sources, jobs, wall, CPU, peak memory, verdicts, per-source figures and a
+// digest of every verdict in row order (equal digests: equal verdicts).
+#include "app/settings.h"
+#include "app/status_line.h"
+#include "check/check_run.h"
+#include "check/check_state.h"
+#include "check/probe_record.h"
+#include "check/stream_probe.h"
+#include "peers/stream_peers.h"
+#include "store/db_connection.h"
+#include "store/source_store.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace {
+
+int argValue(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Peak resident memory of this process in MB.
+double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int sources = argValue(args, QStringLiteral("--sources"), 100);
+    const int jobs = argValue(args, QStringLiteral("--jobs"), 1);
+    const int waitMs = argValue(args, QStringLiteral("--wait"), 3000);
+
+    StreamPeers peers;
+    if (!peers.start()) {
+        std::fprintf(stderr, "cannot start the local peers\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    DbConnection connection;
+    const QString storePath = dir.path() + QStringLiteral("/节目源.mdb");
+    if (!SourceStore::openStore(connection, storePath).isEmpty())
+        return 1;
+    connection.BeginTrans();
+    for (int i = 0; i < sources; ++i) {
+        const int v = i + 1;
+        const QString urls[] = {peers.validTs(v),  peers.audioOnlyTs(v), peers.hlsPlaylist(v), peers.notFound(v),
+                                peers.refused(),   peers.silent(v),      peers.htmlPage(v)};
+        connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
+                           {QStringLiteral("台%1").arg(v), urls[i % 7], QStringLiteral("2014年7月6日"), QVariant()});
+    }
+    connection.CommitTrans();
+    std::vector<SourceRow> rows;
+    SourceStore::readAll(connection, rows);
+
+    Settings settings;
+    settings.checkWaitMs = waitMs;
+    CheckState state;
+    state.stopRequested = 1;
+    StatusLine statusLine;
+    StreamProbe engine;
+    if (!engine.InitEngine(EngineOptions{})) {
+        std::fprintf(stderr, "libVLC cannot start\n");
+        return 1;
+    }
+
+    // When each row was started and when its outcome came, for the per-source figures.
+    std::mutex mutex;
+    std::map<qint64, qint64> startedAt, outcomeAt;
+    std::map<qint64, QString> verdicts;
+    CheckRun run(engine, state, settings, &statusLine);
+    QObject::connect(
+        &run, &CheckRun::rowStatusChanged, &run,
+        [&](qint64 id, const QString &text, quint32) {
+            std::lock_guard lock(mutex);
+            if (text == QStringLiteral("检测中...")) {
+                startedAt[id] = probeTickMs();
+            } else if (!outcomeAt.count(id)) {
+                outcomeAt[id] = probeTickMs();
+                verdicts[id] = text;
+            }
+        },
+        Qt::DirectConnection);
+
+    CheckRunRequest request;
+    request.rows = rows;
+    request.storePath = storePath;
+    request.jobs = jobs;
+    const double cpu0 = cpuSeconds();
+    const qint64 t0 = probeTickMs();
+    run.StartCheckRun(request);
+    run.wait();
+    const qint64 wallMs = probeTickMs() - t0;
+    const double cpu = cpuSeconds() - cpu0;
+
+    int valid = 0, failed = 0, timedOut = 0;
+    qint64 probeMsSum = 0, validMsSum = 0;
+    QByteArray digestInput;
+    for (const SourceRow &row : rows) {
+        const qint64 id = row.record.id;
+        const QString verdict = verdicts.count(id) ? verdicts[id] : QStringLiteral("?");
+        digestInput += verdict.toUtf8() + '\n';
+        const qint64 spent = outcomeAt.count(id) && startedAt.count(id) ? outcomeAt[id] - startedAt[id] : 0;
+        probeMsSum += spent;
+        if (verdict == QStringLiteral("有效")) {
+            ++valid;
+            validMsSum += spent;
+        } else if (verdict == QStringLiteral("失效")) {
+            ++failed;
+        } else if (verdict == QStringLiteral("超时")) {
+            ++timedOut;
+        }
+    }
+    const QByteArray digest = QCryptographicHash::hash(digestInput, QCryptographicHash::Sha1).toHex().left(12);
+    std::printf("sources=%d jobs=%d wait_ms=%d wall_s=%.2f cpu_s=%.2f peak_mb=%.0f valid=%d failed=%d timed_out=%d "
+                "valid_ms_avg=%.0f overhead_ms_per_row=%.0f digest=%s\n",
+                sources, jobs, waitMs, double(wallMs) / 1000.0, cpu, peakMb(), valid, failed, timedOut,
+                valid ? double(validMsSum) / valid : 0.0,
+                // Time between one row's outcome and the next row's start; with one probe at a time only.
+                jobs == 1 && sources ? double(wallMs - probeMsSum) / sources : -1.0, digest.constData());
+    return valid + failed + timedOut == sources ? 0 : 1;
+}
