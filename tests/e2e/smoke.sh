@@ -20,7 +20,8 @@ for _ in $(seq 1 100); do
 done
 [[ "${window_up:-0}" == 1 ]] || { echo "FAIL: no main window"; cat "$home/out.log"; exit 1; }
 for _ in $(seq 1 50); do [[ -f "$home/节目源.mdb" ]] && break; sleep 0.1; done
-table=$(sqlite3 "$home/节目源.mdb" "SELECT name FROM sqlite_master WHERE type='table' AND name='电视直播源'")
+# The program may still be opening the store (slow under sanitizers): wait for its lock.
+table=$(sqlite3 -cmd ".timeout 10000" "$home/节目源.mdb" "SELECT name FROM sqlite_master WHERE type='table' AND name='电视直播源'")
 [[ "$table" == "电视直播源" ]] || { echo "FAIL: store has no table 电视直播源"; exit 1; }
 kill -0 "$pid" || { echo "FAIL: program ended"; exit 1; }
 if [[ -n "${SHUXIA_SMOKE_SHOT:-}" ]]; then

@@ -299,7 +299,7 @@ void TestDbConnection::damagedStoreIsLeftInPlace_data()
     QTest::addColumn<bool>("sqlite");
     QByteArray noise(300000, '\0');
     for (int i = 0; i < noise.size(); ++i)
-        noise[i] = char((i * 7919 + 13) % 251);
+        noise[i] = char((qint64(i) * 7919 + 13) % 251);
     QTest::newRow("random bytes") << noise << false;
     QTest::newRow("jet header") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + noise << false;
     QTest::newRow("another database") << QByteArray() << true;
