@@ -23,8 +23,11 @@ make_lists() { # rows
   }'
 }
 
-# Prints: wall seconds, CPU seconds, peak resident kB.
-measure() { /usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'; }
+# Prints: wall seconds, CPU seconds, peak resident kB. The command's own output goes to $work/out.
+measure() {
+  /usr/bin/time -o "$work/time" -f "%e %U %S %M" "$@" >"$work/out" 2>/dev/null
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
+}
 
 # What the import program holds before it reads any list.
 : > "$work/empty.txt"
@@ -44,6 +47,7 @@ for rows in 100000 1000000; do
 
     cp "$template" "$work/i.mdb"
     read -r i_wall i_cpu i_kb < <(measure "$bench" "$list" "$work/i.mdb")
+    read -r _ read_ms _ import_ms _ < "$work/out"
     i_count=$(sqlite3 "$work/i.mdb" "SELECT count(*) FROM 电视直播源")
 
     ratio=$(awk -v a="$i_wall" -v b="$s_wall" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
@@ -52,7 +56,8 @@ for rows in 100000 1000000; do
     mem_above=$(awk -v m="$i_kb" -v b="$base_kb" -v f="$size_kb" 'BEGIN { printf "%.2f", (m - b) / f }')
     echo "rows=$rows run=$run file=$((size_kb / 1024))MB" \
       "sqlite3: ${s_wall}s wall ${s_cpu}s cpu ${s_count} rows peak $((s_kb / 1024))MB |" \
-      "import: ${i_wall}s wall ${i_cpu}s cpu ${i_count} rows peak $((i_kb / 1024))MB |" \
+      "import: ${i_wall}s wall ${i_cpu}s cpu ${i_count} rows peak $((i_kb / 1024))MB" \
+      "(read and decode ${read_ms}ms, text to store ${import_ms}ms) |" \
       "ratio wall=$ratio cpu=$cpu_ratio | peak/file=$mem (above baseline $mem_above)"
   done
 done
