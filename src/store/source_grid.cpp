@@ -65,6 +65,11 @@ QVariant SourceGrid::data(const QModelIndex &index, int role) const
         if (column == IdColumn)
             return QString::number(row.record.id);
         return textOf(row.record, column);
+    case Qt::ToolTipRole:
+        // Long names, addresses and results are cut in their columns: the whole text on hover.
+        if (column >= NameColumn && column <= StatusColumn)
+            return textOf(row.record, column);
+        return {};
     case Qt::CheckStateRole:
         if (column == TickColumn)
             return row.ticked ? Qt::Checked : Qt::Unchecked;
