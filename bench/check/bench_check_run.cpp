@@ -36,7 +36,7 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Peak resident memory of this process in MB.
@@ -74,10 +74,11 @@ int main(int argc, char **argv)
     connection.BeginTrans();
     for (int i = 0; i < sources; ++i) {
         const int v = i + 1;
-        const QString urls[] = {peers.validTs(v),  peers.audioOnlyTs(v), peers.hlsPlaylist(v), peers.notFound(v),
-                                peers.refused(),   peers.silent(v),      peers.htmlPage(v)};
-        connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
-                           {QStringLiteral("台%1").arg(v), urls[i % 7], QStringLiteral("2014年7月6日"), QVariant()});
+        const QString urls[] = {peers.validTs(v), peers.audioOnlyTs(v), peers.hlsPlaylist(v), peers.notFound(v),
+                                peers.refused(),  peers.silent(v),      peers.htmlPage(v)};
+        connection.Execute(
+            QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("台%1").arg(v), urls[i % 7], QStringLiteral("2014年7月6日"), QVariant()});
     }
     connection.CommitTrans();
     std::vector<SourceRow> rows;

@@ -1,9 +1,9 @@
 #include "check_commands.h"
 
-#include "check_controller.h"
-#include "check_state.h"
 #include "app/app_context.h"
 #include "app/user_prompts.h"
+#include "check_controller.h"
+#include "check_state.h"
 #include "store/check_status.h"
 #include "store/source_grid.h"
 

@@ -1,14 +1,18 @@
 #include "check_controller.h"
 
+#include "app/app_context.h"
 #include "check_run.h"
 #include "check_state.h"
-#include "app/app_context.h"
 #include "store/source_grid.h"
 
 #include <QProgressBar>
 #include <QWidget>
 
-CheckController::CheckController(AppContext &context, QObject *parent) : QObject(parent), m_context(context) {}
+CheckController::CheckController(AppContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
 
 CheckController::~CheckController()
 {

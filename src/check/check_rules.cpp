@@ -33,15 +33,15 @@ EventJudgement judgeEvent(int event, int stateNow, int playerState)
     judgement.playerState = event == PlayerEvent::kPlaying ? stateNow : playerState;
     // Every stream buffers while it opens; only buffering after it played proves it plays.
     judgement.valid = event == PlayerEvent::kBuffering && judgement.playerState == PlayerState::kPlaying;
-    judgement.failed = stateNow == PlayerState::kStopped || stateNow == PlayerState::kEnded
-        || stateNow == PlayerState::kError;
+    judgement.failed =
+        stateNow == PlayerState::kStopped || stateNow == PlayerState::kEnded || stateNow == PlayerState::kError;
     return judgement;
 }
 
 QString runningText(int gridRow, const QString &name, int checkedBefore)
 {
     return QStringLiteral("  正在检测ID:") + QString::number(gridRow) + u' ' + name
-        + QStringLiteral("       当前已检测:") + QString::number(checkedBefore) + QStringLiteral("条");
+           + QStringLiteral("       当前已检测:") + QString::number(checkedBefore) + QStringLiteral("条");
 }
 
 QString finishedText(int count)

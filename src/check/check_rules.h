@@ -24,7 +24,7 @@ inline constexpr int kPausableChanged = 270;
 inline constexpr int kPlaying = 260;
 inline constexpr int kTimeChanged = 267;
 inline constexpr int kAttachOrder[] = {kEncounteredError, kStopped, kEndReached, kBuffering,
-                                       kPausableChanged, kPlaying, kTimeChanged};
+                                       kPausableChanged,  kPlaying, kTimeChanged};
 } // namespace PlayerEvent
 
 // libVLC's player states that matter to a probe.

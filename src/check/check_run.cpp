@@ -1,13 +1,13 @@
 #include "check_run.h"
 
-#include "check_state.h"
-#include "pumped_wait.h"
-#include "stream_probe.h"
 #include "app/settings.h"
 #include "app/status_line.h"
+#include "check_state.h"
+#include "pumped_wait.h"
 #include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
+#include "stream_probe.h"
 
 #include <QFileInfo>
 
@@ -48,8 +48,8 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_request = std::move(request);
     m_request.jobs = std::clamp(m_request.jobs, 1, kMaxJobs);
     m_total = m_request.mode == CheckMode::All
-        ? int(m_request.rows.size())
-        : CheckRules::countQualifying(m_request.mode, m_request.rows, m_request.statusFilter);
+                  ? int(m_request.rows.size())
+                  : CheckRules::countQualifying(m_request.mode, m_request.rows, m_request.statusFilter);
     m_panelWindow = m_engine.rendersToWindow() ? m_engine.panelWindow() : 0;
     m_slots.clear();
     for (int i = 0; i < m_request.jobs; ++i)
@@ -186,8 +186,7 @@ std::shared_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow 
     // The first slot's player is the one in the panel; the others stay out of sight and silent.
     // Without a panel window a windowed instance would open a window of its own: quiet as well.
     const bool onPanel = slotIndex == 0 && (!m_engine.rendersToWindow() || m_panelWindow != 0);
-    probe->start(onPanel ? m_engine.panelInstance() : m_engine.quietInstance(), onPanel ? m_panelWindow : 0,
-                 !onPanel);
+    probe->start(onPanel ? m_engine.panelInstance() : m_engine.quietInstance(), onPanel ? m_panelWindow : 0, !onPanel);
     return probe;
 }
 

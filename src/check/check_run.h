@@ -25,10 +25,10 @@ struct Settings;
 struct CheckRunRequest
 {
     CheckMode mode = CheckMode::All;
-    QString statusFilter;         // for CheckMode::ByStatus
-    std::vector<SourceRow> rows;  // grid order
-    QString storePath;            // where outcomes are stored; empty: not stored
-    int jobs = 1;                 // probes at once, 1 to kMaxJobs
+    QString statusFilter;        // for CheckMode::ByStatus
+    std::vector<SourceRow> rows; // grid order
+    QString storePath;           // where outcomes are stored; empty: not stored
+    int jobs = 1;                // probes at once, 1 to kMaxJobs
 };
 
 // One check run over a set of rows. With one job it walks the rows one after the other; with
@@ -76,8 +76,7 @@ private:
     void workerLoop(int slotIndex);
     void ProbeWatchdog();
     bool takeNextRow(ProbeRow &row);
-    std::shared_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row,
-                                            std::shared_ptr<ProbeRecord> previous);
+    std::shared_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row, std::shared_ptr<ProbeRecord> previous);
     void FinishProbe(ProbeRecord &probe, DbConnection &db);
     void storeOutcome(ProbeRecord &probe, DbConnection &db);
     void settleProbe(ProbeRecord &probe, DbConnection &db);

@@ -1,9 +1,9 @@
 #include "probe_record.h"
 
+#include "app/settings.h"
 #include "check_rules.h"
 #include "check_state.h"
 #include "pumped_wait.h"
-#include "app/settings.h"
 #include "store/check_status.h"
 
 #include <vlc/vlc.h>
@@ -48,7 +48,7 @@ void ProbeRecord::start(libvlc_instance_t *instance, quint64 windowId, bool mute
         m_listeners[i] = Listener{this, PlayerEvent::kAttachOrder[i]};
         m_listenerOn[i] = libvlc_event_attach(m_eventManager, libvlc_event_type_t(m_listeners[i].event),
                                               &ProbeRecord::OnPlayerEvent, &m_listeners[i])
-            == 0;
+                          == 0;
     }
     libvlc_media_release(media); // the player keeps its own reference
     if (muted)
@@ -148,8 +148,8 @@ void ProbeRecord::detachListener()
         return;
     for (size_t i = 0; i < m_listeners.size(); ++i) {
         if (m_listenerOn[i])
-            libvlc_event_detach(m_eventManager, libvlc_event_type_t(m_listeners[i].event),
-                                &ProbeRecord::OnPlayerEvent, &m_listeners[i]);
+            libvlc_event_detach(m_eventManager, libvlc_event_type_t(m_listeners[i].event), &ProbeRecord::OnPlayerEvent,
+                                &m_listeners[i]);
     }
 }
 

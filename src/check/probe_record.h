@@ -60,7 +60,7 @@ public:
     bool hasOutcome() const { return m_outcomeRecorded.load() != 0; }
     // The claimed outcome is complete: its text and colour can be read.
     bool outcomeReady() const { return m_outcomeReady.load(std::memory_order_acquire); }
-    QString outcomeText() const;     // after outcomeReady(); empty when abandoned
+    QString outcomeText() const;         // after outcomeReady(); empty when abandoned
     std::uint32_t outcomeColour() const; // after outcomeReady()
 
     bool hasPlayer() const { return m_player.load() != nullptr; }
@@ -90,14 +90,14 @@ private:
     std::atomic<libvlc_media_player_t *> m_player{nullptr};
     libvlc_event_manager_t *m_eventManager = nullptr;
     std::array<Listener, 7> m_listeners;
-    std::array<bool, 7> m_listenerOn{}; // attached with success: only those may be detached
+    std::array<bool, 7> m_listenerOn{};  // attached with success: only those may be detached
     std::atomic<bool> m_attached{false}; // whoever takes it down detaches; nobody else may
 
     std::atomic<int> m_outcomeRecorded{0};
     std::atomic<bool> m_outcomeReady{false};
     std::atomic<int> m_playerState{0};
     std::atomic<qint64> m_probeStart{0};
-    QString m_outcomeText;          // written by the claimer before m_outcomeReady
+    QString m_outcomeText; // written by the claimer before m_outcomeReady
     std::uint32_t m_outcomeColour = 0;
 };
 

@@ -7,7 +7,9 @@
 namespace {
 
 // libVLC's own log would flood stderr; the probe judges by events, not by log lines.
-void discardLog(void *, int, const libvlc_log_t *, const char *, va_list) {}
+void discardLog(void *, int, const libvlc_log_t *, const char *, va_list)
+{
+}
 
 // The codecs inside libVLC log on their own unless told to be quiet.
 const QStringList kQuiet{QStringLiteral("--quiet")};

@@ -1,9 +1,9 @@
 // Catches check commands that leave the menu, the progress bar or the grid in the wrong state,
 // put an outcome on another source after rows were deleted, or lose a start made while a run ends.
-#include "check_harness.h"
+#include "app/app_context.h"
 #include "check/check_commands.h"
 #include "check/check_controller.h"
-#include "app/app_context.h"
+#include "check_harness.h"
 #include "peers/stream_peers.h"
 #include "scripted_prompts.h"
 #include "store/source_grid.h"
@@ -147,8 +147,8 @@ private slots:
 
         QCOMPARE(m_grid->rowCount(), 5);
         for (const SourceRow &row : m_grid->rows()) {
-            const QString expected = row.record.url.contains(QStringLiteral("valid")) ? QStringLiteral("有效")
-                                                                                     : QStringLiteral("失效");
+            const QString expected =
+                row.record.url.contains(QStringLiteral("valid")) ? QStringLiteral("有效") : QStringLiteral("失效");
             QCOMPARE(row.record.status, expected);
             QCOMPARE(storedStatus(*m_store, row.record.id), expected);
         }
@@ -166,7 +166,7 @@ private slots:
         QTRY_VERIFY(m_state->probeHasPlayer());
         m_context->commands.run(CommandId::CheckStop);
         m_context->commands.run(CommandId::CheckUnchecked); // the row shows "检测中...": not taken
-        m_context->commands.run(CommandId::CheckAll);        // the last start given wins
+        m_context->commands.run(CommandId::CheckAll);       // the last start given wins
         QTRY_COMPARE(finished.size(), 1);
         QTRY_VERIFY(m_state->probeHasPlayer());
         QCOMPARE(m_status->text(), QStringLiteral("  正在检测ID:1 静       当前已检测:0条"));

@@ -23,7 +23,8 @@ private slots:
                   unchecked = int(CheckMode::Unchecked);
         const QString valid = QStringLiteral("有效");
         QTest::newRow("all takes a failed row") << all << QString() << QStringLiteral("失效") << false << true;
-        QTest::newRow("all takes a row under check") << all << QString() << QStringLiteral("检测中...") << false << true;
+        QTest::newRow("all takes a row under check")
+            << all << QString() << QStringLiteral("检测中...") << false << true;
         QTest::newRow("ticked row") << ticked << QString() << QString() << true << true;
         QTest::newRow("unticked row") << ticked << QString() << QStringLiteral("有效") << false << false;
         QTest::newRow("valid: plain") << byStatus << valid << QStringLiteral("有效") << false << true;
@@ -36,14 +37,15 @@ private slots:
         QTest::newRow("valid: skips empty") << byStatus << valid << QString() << false << false;
         QTest::newRow("valid: skips under check") << byStatus << valid << QStringLiteral("检测中...") << false << false;
         QTest::newRow("timed out") << byStatus << QStringLiteral("超时") << QStringLiteral("超时") << false << true;
-        QTest::newRow("failed skips valid") << byStatus << QStringLiteral("失效") << QStringLiteral("有效") << false
-                                            << false;
-        QTest::newRow("letter case ignored") << byStatus << QStringLiteral("ms") << QStringLiteral("有效 5MS") << false
-                                             << true;
+        QTest::newRow("failed skips valid")
+            << byStatus << QStringLiteral("失效") << QStringLiteral("有效") << false << false;
+        QTest::newRow("letter case ignored")
+            << byStatus << QStringLiteral("ms") << QStringLiteral("有效 5MS") << false << true;
         QTest::newRow("unchecked: empty") << unchecked << QString() << QString() << false << true;
-        QTest::newRow("unchecked: skips under check") << unchecked << QString() << QStringLiteral("检测中...") << false
-                                                      << false;
-        QTest::newRow("unchecked: skips timed out") << unchecked << QString() << QStringLiteral("超时") << true << false;
+        QTest::newRow("unchecked: skips under check")
+            << unchecked << QString() << QStringLiteral("检测中...") << false << false;
+        QTest::newRow("unchecked: skips timed out")
+            << unchecked << QString() << QStringLiteral("超时") << true << false;
     }
     void qualifies()
     {
@@ -126,7 +128,8 @@ private slots:
     void pumpedWaitKeepsEventsFlowing()
     {
         bool delivered = false;
-        QMetaObject::invokeMethod(this, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&delivered] { delivered = true; }, Qt::QueuedConnection);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(PumpedWait(60));

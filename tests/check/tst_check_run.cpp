@@ -1,8 +1,8 @@
 // Catches a run that gives real streams the wrong verdict, takes the wrong rows, times out a
 // source it is measuring, writes an outcome after a stop, or differs when probes run in parallel.
-#include "check_harness.h"
 #include "check/check_run.h"
 #include "check/stream_probe.h"
+#include "check_harness.h"
 #include "peers/stream_peers.h"
 
 #include <QElapsedTimer>
@@ -28,15 +28,16 @@ class TestCheckRun : public QObject
             useShortWaits(settings);
             state.stopRequested = 1;
             run = std::make_unique<CheckRun>(engine, state, settings, &statusLine);
-            connect(run.get(), &CheckRun::rowStatusChanged, run.get(),
-                    [this](qint64 id, const QString &text, quint32 colour) { recorder.rowStatus(id, text, colour); },
-                    Qt::DirectConnection);
-            connect(&statusLine, &StatusLine::textChanged, run.get(),
-                    [this](const QString &text) { recorder.statusText(text); }, Qt::DirectConnection);
+            connect(
+                run.get(), &CheckRun::rowStatusChanged, run.get(),
+                [this](qint64 id, const QString &text, quint32 colour) { recorder.rowStatus(id, text, colour); },
+                Qt::DirectConnection);
+            connect(
+                &statusLine, &StatusLine::textChanged, run.get(),
+                [this](const QString &text) { recorder.statusText(text); }, Qt::DirectConnection);
         }
 
-        bool start(CheckMode mode, const QString &filter = QString(), int jobs = 1,
-                   std::vector<SourceRow> rows = {})
+        bool start(CheckMode mode, const QString &filter = QString(), int jobs = 1, std::vector<SourceRow> rows = {})
         {
             CheckRunRequest request;
             request.mode = mode;
@@ -69,8 +70,8 @@ private slots:
         const QString valid = QStringLiteral("有效"), failed = QStringLiteral("失效"),
                       timedOut = QStringLiteral("超时");
         const QList<std::pair<QString, QString>> cases{
-            {m_peers.validTs(), valid},    {m_peers.audioOnlyTs(), valid}, {m_peers.hlsPlaylist(), valid},
-            {m_peers.notFound(), failed},  {m_peers.refused(), failed},    {m_peers.silent(), timedOut},
+            {m_peers.validTs(), valid},   {m_peers.audioOnlyTs(), valid}, {m_peers.hlsPlaylist(), valid},
+            {m_peers.notFound(), failed}, {m_peers.refused(), failed},    {m_peers.silent(), timedOut},
             {m_peers.htmlPage(), failed},
         };
         QList<std::tuple<QString, QString, QString>> records;
@@ -88,9 +89,9 @@ private slots:
             const qint64 id = ids[size_t(i)];
             QCOMPARE(h.recorder.textsFor(id), (QStringList{QStringLiteral("检测中..."), cases[i].second}));
             QCOMPARE(storedStatus(h.store, id), cases[i].second);
-            const int colour = cases[i].second == valid ? h.settings.validColour
-                : cases[i].second == failed             ? h.settings.failedColour
-                                                        : h.settings.timeoutColour;
+            const int colour = cases[i].second == valid    ? h.settings.validColour
+                               : cases[i].second == failed ? h.settings.failedColour
+                                                           : h.settings.timeoutColour;
             QCOMPARE(h.recorder.lastColourFor(id), quint32(colour));
         }
         const QStringList texts = h.recorder.statusTexts();
@@ -111,22 +112,24 @@ private slots:
         QTest::addColumn<QList<int>>("ticked");
         QTest::addColumn<QList<int>>("taken"); // grid rows, 1 = first
 
-        const QStringList mixed{QStringLiteral("有效"),   QStringLiteral("有效 12MS"), QStringLiteral("有效 宽:640 高:360"),
-                                QStringLiteral("超时"),   QStringLiteral("失效"),      QString(),
-                                QStringLiteral("检测中...")};
-        QTest::newRow("all") << int(CheckMode::All) << QString() << mixed << QList<int>{} << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        const QStringList mixed{
+            QStringLiteral("有效"),     QStringLiteral("有效 12MS"), QStringLiteral("有效 宽:640 高:360"),
+            QStringLiteral("超时"),     QStringLiteral("失效"),      QString(),
+            QStringLiteral("检测中...")};
+        QTest::newRow("all") << int(CheckMode::All) << QString() << mixed << QList<int>{}
+                             << QList<int>{1, 2, 3, 4, 5, 6, 7};
         QTest::newRow("ticked 2 and 5") << int(CheckMode::Ticked) << QString() << mixed << QList<int>{2, 5}
                                         << QList<int>{2, 5};
-        QTest::newRow("valid with delay and size") << int(CheckMode::ByStatus) << QStringLiteral("有效") << mixed
-                                                   << QList<int>{} << QList<int>{1, 2, 3};
+        QTest::newRow("valid with delay and size")
+            << int(CheckMode::ByStatus) << QStringLiteral("有效") << mixed << QList<int>{} << QList<int>{1, 2, 3};
         QTest::newRow("timed out") << int(CheckMode::ByStatus) << QStringLiteral("超时") << mixed << QList<int>{}
                                    << QList<int>{4};
         QTest::newRow("failed") << int(CheckMode::ByStatus) << QStringLiteral("失效") << mixed << QList<int>{}
                                 << QList<int>{5};
-        QTest::newRow("unchecked skips a row under check") << int(CheckMode::Unchecked) << QString() << mixed
-                                                           << QList<int>{} << QList<int>{6};
-        QTest::newRow("no row qualifies") << int(CheckMode::Ticked) << QString() << mixed << QList<int>{}
-                                          << QList<int>{};
+        QTest::newRow("unchecked skips a row under check")
+            << int(CheckMode::Unchecked) << QString() << mixed << QList<int>{} << QList<int>{6};
+        QTest::newRow("no row qualifies")
+            << int(CheckMode::Ticked) << QString() << mixed << QList<int>{} << QList<int>{};
         QTest::newRow("empty grid") << int(CheckMode::All) << QString() << QStringList{} << QList<int>{}
                                     << QList<int>{};
     }

@@ -1,9 +1,9 @@
 // Catches a probe that misreads a real libVLC player: wrong delay or size text, a size carried
 // over, an outcome written twice, a listener detached twice (libVLC aborts) or left attached.
+#include "app/settings.h"
 #include "check/check_state.h"
 #include "check/probe_record.h"
 #include "check/stream_probe.h"
-#include "app/settings.h"
 #include "peers/stream_peers.h"
 
 #include <QElapsedTimer>

@@ -57,8 +57,8 @@ private:
 
     static void reply(QTcpSocket *socket, const QByteArray &status, const QByteArray &type, const QByteArray &body)
     {
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type
+                      + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
         socket->write(body);
         socket->disconnectFromHost();
     }
@@ -68,8 +68,8 @@ private:
         if (path.startsWith(QStringLiteral("/media/"))) {
             QFile file(StreamPeers::mediaDir() + u'/' + path.mid(7));
             if (!path.contains(QStringLiteral("..")) && file.open(QIODevice::ReadOnly)) {
-                const QByteArray type = path.endsWith(QStringLiteral(".m3u8")) ? "application/vnd.apple.mpegurl"
-                                                                                : "video/mp2t";
+                const QByteArray type =
+                    path.endsWith(QStringLiteral(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
                 reply(socket, "200 OK", type, file.readAll());
                 return;
             }
@@ -145,12 +145,30 @@ QString StreamPeers::http(const QString &path, int variant) const
     return url;
 }
 
-QString StreamPeers::validTs(int variant) const { return http(QStringLiteral("/media/valid.ts"), variant); }
-QString StreamPeers::audioOnlyTs(int variant) const { return http(QStringLiteral("/media/audio.ts"), variant); }
-QString StreamPeers::hlsPlaylist(int variant) const { return http(QStringLiteral("/media/hls.m3u8"), variant); }
-QString StreamPeers::notFound(int variant) const { return http(QStringLiteral("/missing.ts"), variant); }
-QString StreamPeers::htmlPage(int variant) const { return http(QStringLiteral("/page.html"), variant); }
-QString StreamPeers::lateNotFound(int ms) const { return http(QStringLiteral("/late/%1").arg(ms), 0); }
+QString StreamPeers::validTs(int variant) const
+{
+    return http(QStringLiteral("/media/valid.ts"), variant);
+}
+QString StreamPeers::audioOnlyTs(int variant) const
+{
+    return http(QStringLiteral("/media/audio.ts"), variant);
+}
+QString StreamPeers::hlsPlaylist(int variant) const
+{
+    return http(QStringLiteral("/media/hls.m3u8"), variant);
+}
+QString StreamPeers::notFound(int variant) const
+{
+    return http(QStringLiteral("/missing.ts"), variant);
+}
+QString StreamPeers::htmlPage(int variant) const
+{
+    return http(QStringLiteral("/page.html"), variant);
+}
+QString StreamPeers::lateNotFound(int ms) const
+{
+    return http(QStringLiteral("/late/%1").arg(ms), 0);
+}
 
 QString StreamPeers::refused() const
 {

@@ -19,7 +19,7 @@ public:
 
     bool start();
 
-    QString validTs(int variant = 0) const;   // picture and sound; variants make distinct URLs
+    QString validTs(int variant = 0) const; // picture and sound; variants make distinct URLs
     QString audioOnlyTs(int variant = 0) const;
     QString hlsPlaylist(int variant = 0) const;
     QString notFound(int variant = 0) const;
