@@ -10,7 +10,8 @@ SourceGridView::SourceGridView(QWidget *parent) : QTableView(parent)
 {
     setObjectName(QString::fromUtf8(kObjectName));
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A highlighted range is one block of rows: removals and copies take exactly what is shown.
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(20);

@@ -4,6 +4,7 @@
 # takes a screenshot (left in the folder named by SHUXIA_SMOKE_SHOT, if set).
 set -euo pipefail
 exe=$(readlink -f "$1")
+unset QT_QPA_PLATFORM # the real window, on the X display
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
