@@ -1,6 +1,8 @@
 #include "command_wiring.h"
 
 #include "app_context.h"
+#include "settings.h"
+#include "check/check_controller.h"
 #include "check/check_commands.h"
 #include "export/export_commands.h"
 #include "import/import_commands.h"
@@ -17,4 +19,7 @@ void registerSubsystemCommands(AppContext &context)
     registerExportCommands(context);
     registerStoreCommands(context);
     registerCheckCommands(context);
+    // Each run takes the number of probes at once from the settings of the moment it starts.
+    Settings *settings = context.settings;
+    checkController(context)->jobs = [settings] { return settings->checkJobs.load(); };
 }

@@ -3,6 +3,8 @@
 #include "app/command_bar.h"
 #include "app/main_window.h"
 #include "app/settings_window.h"
+#include "check/check_commands.h"
+#include "check/check_controller.h"
 #include "scripted_prompts.h"
 #include "store/source_grid.h"
 #include "store/source_grid_view.h"
@@ -47,6 +49,7 @@ private slots:
     void openingAndClosingKeepsStoredValues();
     void typedTextsAreStored();
     void droppedFilesReachTheHandler();
+    void runsTakeJobsFromSettings();
 
 private:
     void addRows(int count);
@@ -299,6 +302,15 @@ void TestMainWindow::droppedFilesReachTheHandler()
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(&window, &drop);
     QCOMPARE(received, (QStringList{"/tmp/a.txt", "/tmp/b.tv"}));
+}
+
+void TestMainWindow::runsTakeJobsFromSettings()
+{
+    MainWindow window(&m_prompts);
+    QVERIFY(window.StartUp());
+    QCOMPARE(checkController(window.context())->jobs(), 1);
+    window.context().settings->checkJobs = 7; // as the settings window leaves it
+    QCOMPARE(checkController(window.context())->jobs(), 7);
 }
 
 QTEST_MAIN(TestMainWindow)
