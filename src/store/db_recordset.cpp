@@ -92,8 +92,9 @@ struct DbRecordset::Data
     bool ownTransaction = false;
     int pageSize = 10;
     std::optional<RecordCriteria> filter;
-    QString insertKey;
+    std::vector<bool> insertMask; // the fields the cached INSERT names
     std::unique_ptr<SqliteStatement> insertStatement;
+    bool addFailed = false; // field writes after a failed AddNew must not edit the current record
 
     void rebuildView()
     {
@@ -263,7 +264,7 @@ void DbRecordset::finishOwnTransaction(bool commit)
         return;
     d.ownTransaction = false;
     d.insertStatement.reset();
-    d.insertKey.clear();
+    d.insertMask.clear();
     sqlite3_exec(d.db.get(), commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -295,6 +296,7 @@ bool DbRecordset::AddNew()
         return setError(kClosed);
     if (d.table.isEmpty())
         return setError(QStringLiteral("当前记录集不支持更新。这可能是提供程序的限制，也可能是选定锁定类型的限制。"));
+    d.addFailed = true;
     if (d.editMode != 0 && !storePending())
         return false;
     if (sqlite3_get_autocommit(d.db.get())) {
@@ -304,6 +306,7 @@ bool DbRecordset::AddNew()
             return setError(QString::fromUtf8(sqlite3_errmsg(d.db.get())));
         d.ownTransaction = true;
     }
+    d.addFailed = false;
     d.editMode = 2;
     d.pending.assign(d.names.size(), QVariant());
     d.pendingSet.assign(d.names.size(), false);
@@ -313,21 +316,19 @@ bool DbRecordset::AddNew()
 bool DbRecordset::insertPending()
 {
     Data &d = *m_data;
-    QString key;
-    QStringList columns;
-    for (int c = 0; c < d.names.size(); ++c) {
-        key += d.pendingSet[c] ? u'1' : u'0';
-        if (d.pendingSet[c])
-            columns << quoteIdentifier(d.names[c]);
-    }
-    if (key != d.insertKey || !d.insertStatement) {
+    if (d.pendingSet != d.insertMask || !d.insertStatement) {
+        QStringList columns;
+        for (int c = 0; c < d.names.size(); ++c) {
+            if (d.pendingSet[c])
+                columns << quoteIdentifier(d.names[c]);
+        }
         const QString sql = columns.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(d.table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteIdentifier(d.table), columns.join(u','),
                        QStringList(columns.size(), QStringLiteral("?")).join(u','));
         d.insertStatement = std::make_unique<SqliteStatement>(d.db.get(), sql);
-        d.insertKey = key;
+        d.insertMask = d.pendingSet;
         if (!d.insertStatement->isValid()) {
             const QString error = d.insertStatement->errorText();
             d.insertStatement.reset();
@@ -469,6 +470,8 @@ bool DbRecordset::SetFieldByIndex(int index, const QVariant &value)
         return setError(QStringLiteral("找不到记录"));
     if (index >= d.names.size())
         return setError(QStringLiteral("找不到字段"));
+    if (d.addFailed)
+        return setError(QStringLiteral("没有新记录：上一次 AddNew 失败"));
     if (d.editMode == 0) {
         if (d.table.isEmpty())
             return setError(QStringLiteral("当前记录集不支持更新。"));
@@ -553,6 +556,7 @@ bool DbRecordset::moveTo(qsizetype position)
     Data &d = *m_data;
     if (d.editMode != 0 && !storePending())
         return false;
+    d.addFailed = false;
     d.pos = position;
     return clearError();
 }

@@ -20,6 +20,7 @@ private slots:
     void executeReportsFailureAsEmptyResult();
     void openOfDeleteRunsItAndReturnsFalse();
     void addNewRunIsOneTransactionAndStoresPending();
+    void failedAddNewNeverEditsTheCurrentRecord();
     void fieldAccessErrorsHaveTheirTexts_data();
     void fieldAccessErrorsHaveTheirTexts();
     void nullFieldReadsAsEmptyText();
@@ -118,6 +119,27 @@ void TestDbConnection::addNewRunIsOneTransactionAndStoresPending()
     QVERIFY(set.Update());
     set.Close();
     QCOMPARE(store.count(), 3);
+}
+
+void TestDbConnection::failedAddNewNeverEditsTheCurrentRecord()
+{
+    TempStore store;
+    store.add({{QStringLiteral("first"), QStringLiteral("u1"), QString()}});
+    // A trigger refuses new rows: the pending one fails when the next AddNew stores it.
+    QVERIFY(store.connection.Execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON 电视直播源 WHEN NEW.直播地址 = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    DbRecordset set;
+    QVERIFY(set.Open(SourceStore::kTable, store.connection, false));
+    QVERIFY(set.MoveFirst());
+    QVERIFY(set.AddNew());
+    QVERIFY(set.SetFieldByName(QStringLiteral("直播地址"), QStringLiteral("bad")));
+    QVERIFY(!set.AddNew());
+    QVERIFY(!set.SetFieldByName(QStringLiteral("节目名称"), QStringLiteral("overwritten?")));
+    set.Close();
+    auto read = store.connection.Execute(QStringLiteral("SELECT 节目名称 FROM 电视直播源"));
+    QVERIFY(read->MoveFirst());
+    QCOMPARE(read->GetFieldByIndex(0).toString(), QStringLiteral("first"));
+    QCOMPARE(store.count(), 1);
 }
 
 void TestDbConnection::fieldAccessErrorsHaveTheirTexts_data()
