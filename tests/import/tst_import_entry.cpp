@@ -22,31 +22,11 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "status_recorder.h"
+
 #include <QtTest>
 
 namespace {
-
-class StatusRecorder
-{
-public:
-    explicit StatusRecorder(StatusLine &status)
-    {
-        QObject::connect(&status, &StatusLine::textChanged, &m_receiver, [this](const QString &text) {
-            QMutexLocker lock(&m_mutex);
-            m_texts << text;
-        }, Qt::DirectConnection);
-    }
-    QStringList texts() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
-    }
-
-private:
-    QObject m_receiver;
-    mutable QMutex m_mutex;
-    QStringList m_texts;
-};
 
 // The program-wide objects that the import works with, on a fresh store.
 struct Program

@@ -8,6 +8,8 @@
 #include "temp_store.h"
 
 #include <QMutex>
+#include "status_recorder.h"
+
 #include <QtTest>
 
 #include <tuple>
@@ -29,28 +31,6 @@ QList<Row> storedRows(DbConnection &connection)
 }
 
 // Every text the status line was given, from any thread.
-class StatusRecorder
-{
-public:
-    explicit StatusRecorder(StatusLine &status)
-    {
-        QObject::connect(&status, &StatusLine::textChanged, &m_receiver, [this](const QString &text) {
-            QMutexLocker lock(&m_mutex);
-            m_texts << text;
-        }, Qt::DirectConnection);
-    }
-    QStringList texts() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
-    }
-
-private:
-    QObject m_receiver;
-    mutable QMutex m_mutex;
-    QStringList m_texts;
-};
-
 qint64 fixedClock()
 {
     return QDateTime(QDate(2014, 7, 6), QTime(9, 5, 3, 250)).toMSecsSinceEpoch();
