@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libcurl4-openssl-dev
-  libvlc-dev libvlc5 libvlc-bin vlc-plugin-base vlc-plugin-video-output
+  libvlc-dev libvlc5 libvlc-bin vlc-plugin-base
   fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then

@@ -43,7 +43,7 @@ struct AppContext
     SourceGrid *grid = nullptr;
     SourceGridView *gridView = nullptr;
     QWidget *mainWindow = nullptr;
-    QWidget *probePanel = nullptr;      // 检测播放板: the native window a probe plays into
+    QWidget *probePanel = nullptr;       // 检测播放板: the native window a probe plays into
     QProgressBar *progressBar = nullptr; // beside the status line, hidden unless a run shows it
     CommandRegistry commands;
     // Files dropped on the main window, in the order of the drop.

@@ -9,7 +9,10 @@ class AtomicText
 {
 public:
     AtomicText() = default;
-    explicit AtomicText(QString text) : m_text(std::move(text)) {}
+    explicit AtomicText(QString text)
+        : m_text(std::move(text))
+    {
+    }
 
     QString get() const
     {

@@ -35,7 +35,9 @@ QAction *addRedAction(QMenu *menu, const QString &text)
 
 } // namespace
 
-CommandBar::CommandBar(AppContext &context, QWidget *host) : QObject(host), m_context(context)
+CommandBar::CommandBar(AppContext &context, QWidget *host)
+    : QObject(host)
+    , m_context(context)
 {
     const QStringList captions{CommandMenu::kImportExport, CommandMenu::kDeleteFilter, CommandMenu::kCheck,
                                CommandMenu::kSettings, CommandMenu::kReload};

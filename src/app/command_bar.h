@@ -2,8 +2,8 @@
 
 #include "command_menu.h"
 
-#include <QObject>
 #include <QMenu>
+#include <QObject>
 #include <QPointer>
 
 class QGroupBox;

@@ -20,10 +20,9 @@ MenuEntry subMenu(const char16_t *text, QList<MenuEntry> children)
 QList<MenuEntry> importExportMenu()
 {
     return {
-        subMenu(u"导入节目源",
-                {item(u"选择文件导入节目源", CommandId::ImportChooseFile),
-                 item(u"手动添加节目源(支持批量)", CommandId::ImportManual),
-                 item(u"-----支持文件拖放导入------", CommandId::None)}),
+        subMenu(u"导入节目源", {item(u"选择文件导入节目源", CommandId::ImportChooseFile),
+                                item(u"手动添加节目源(支持批量)", CommandId::ImportManual),
+                                item(u"-----支持文件拖放导入------", CommandId::None)}),
         separator(),
         subMenu(u"导出节目源",
                 {item(u"导出全部有效节目源", CommandId::ExportValid), item(u"导出全部节目源", CommandId::ExportAll),
@@ -40,11 +39,10 @@ QList<MenuEntry> deleteFilterMenu()
         item(u"删除选中节目源(Delete快捷键)", CommandId::DeleteTicked),
         item(u"清空全部节目源数据", CommandId::ClearAll),
         separator(),
-        subMenu(u"过滤删除",
-                {item(u"删除全部失效节目源", CommandId::DeleteFailed),
-                 item(u"删除全部超时节目源", CommandId::DeleteTimedOut),
-                 item(u"删除全部节目地址重复节目源", CommandId::DeleteDuplicateUrls),
-                 item(u"删除全部节目名称重复节目源", CommandId::DeleteDuplicateNames)}),
+        subMenu(u"过滤删除", {item(u"删除全部失效节目源", CommandId::DeleteFailed),
+                              item(u"删除全部超时节目源", CommandId::DeleteTimedOut),
+                              item(u"删除全部节目地址重复节目源", CommandId::DeleteDuplicateUrls),
+                              item(u"删除全部节目名称重复节目源", CommandId::DeleteDuplicateNames)}),
     };
 }
 
@@ -53,7 +51,7 @@ QList<MenuEntry> checkMenu(const MenuState &state)
     if (!state.checkIdle)
         return {item(u"停止检测节目源", CommandId::CheckStop)};
     return {
-        item(u"检测全部节目源", CommandId::CheckAll),           item(u"检测勾选节目源", CommandId::CheckTicked),
+        item(u"检测全部节目源", CommandId::CheckAll),          item(u"检测勾选节目源", CommandId::CheckTicked),
         item(u"检测全部超时节目源", CommandId::CheckTimedOut), item(u"检测全部失效节目源", CommandId::CheckFailed),
         item(u"检测全部有效节目源", CommandId::CheckValid),    item(u"检测全部未检测节目源", CommandId::CheckUnchecked),
     };

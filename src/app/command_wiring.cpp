@@ -1,11 +1,11 @@
 #include "command_wiring.h"
 
 #include "app_context.h"
-#include "settings.h"
-#include "check/check_controller.h"
 #include "check/check_commands.h"
+#include "check/check_controller.h"
 #include "export/export_commands.h"
 #include "import/import_commands.h"
+#include "settings.h"
 #include "store/store_commands.h"
 
 void initSubsystems(AppContext &context)

@@ -30,7 +30,10 @@ bool splitKeyLine(const QString &line, QString *key, QString *value)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+}
 
 QString IniFile::decode(const QByteArray &bytes)
 {

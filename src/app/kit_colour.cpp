@@ -16,5 +16,5 @@ std::uint32_t kitColour(std::uint32_t colourRef, int alpha)
         alpha = 254;
     const Rgb rgb = rgbFromColourRef(colourRef);
     return (std::uint32_t(alpha & 0xFF) << 24) | (std::uint32_t(rgb.red) << 16) | (std::uint32_t(rgb.green) << 8)
-        | std::uint32_t(rgb.blue);
+           | std::uint32_t(rgb.blue);
 }

@@ -5,12 +5,12 @@
 #include "program_paths.h"
 #include "settings_window.h"
 #include "status_label.h"
-#include "stored_text.h"
-#include "user_prompts.h"
 #include "store/grid_reload.h"
 #include "store/source_grid.h"
 #include "store/source_grid_view.h"
 #include "store/source_store.h"
+#include "stored_text.h"
+#include "user_prompts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -60,7 +60,7 @@ void MainWindow::buildLayout()
     m_grid = new SourceGrid(m_settings, this);
     m_grid->setEditWriter([this](const SourceRecord &edited) {
         return m_connection.IsOpen()
-            && SourceStore::updateEditableFields(m_connection, edited.id, edited.name, edited.url, edited.addTime);
+               && SourceStore::updateEditableFields(m_connection, edited.id, edited.name, edited.url, edited.addTime);
     });
     m_gridView = new SourceGridView(this);
     m_gridView->setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
@@ -96,7 +96,8 @@ void MainWindow::createStatusArea()
     m_statusLabel = new StatusLabel(this);
     m_statusLabel->setGeometry(kGridLeft, kGridTop + kGridHeight - 2, kGridWidth, 25);
     m_statusLabel->show();
-    connect(&m_statusLine, &StatusLine::textChanged, m_statusLabel, [this] { m_statusLabel->setText(m_statusLine.text()); });
+    connect(&m_statusLine, &StatusLine::textChanged, m_statusLabel,
+            [this] { m_statusLabel->setText(m_statusLine.text()); });
 
     m_updateLink = new QLabel(this);
     m_updateLink->setObjectName(QStringLiteral("UpdateLink"));

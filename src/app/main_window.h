@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app_context.h"
+#include "check/check_state.h"
 #include "settings.h"
 #include "status_line.h"
-#include "check/check_state.h"
 #include "store/db_connection.h"
 
 #include <QPixmap>

@@ -14,21 +14,21 @@ enum class PlayerKind : int { Vlc = 0, CustomPath = 1, PotPlayer = 2 };
 // write them back: integers are atomics, texts are replaced whole.
 struct Settings
 {
-    std::atomic<int> checkPictureSize{0};   // [检测设置] 检测长度
-    std::atomic<int> showDelay{0};          // [检测设置] 检测延迟
-    std::atomic<int> checkWaitMs{30000};    // [检测设置] 检测等待
-    std::atomic<int> sizeWaitMs{20000};     // [检测设置] 长宽等待
-    std::atomic<int> defaultColour{0};      // [界面配色] 默认颜色
-    std::atomic<int> checkingColour{15346453}; // [界面配色] 检测颜色
-    std::atomic<int> validColour{0};        // [界面配色] 有效颜色
-    std::atomic<int> timeoutColour{13643728}; // [界面配色] 超时颜色
-    std::atomic<int> failedColour{3672567}; // [界面配色] 失效颜色
+    std::atomic<int> checkPictureSize{0};            // [检测设置] 检测长度
+    std::atomic<int> showDelay{0};                   // [检测设置] 检测延迟
+    std::atomic<int> checkWaitMs{30000};             // [检测设置] 检测等待
+    std::atomic<int> sizeWaitMs{20000};              // [检测设置] 长宽等待
+    std::atomic<int> defaultColour{0};               // [界面配色] 默认颜色
+    std::atomic<int> checkingColour{15346453};       // [界面配色] 检测颜色
+    std::atomic<int> validColour{0};                 // [界面配色] 有效颜色
+    std::atomic<int> timeoutColour{13643728};        // [界面配色] 超时颜色
+    std::atomic<int> failedColour{3672567};          // [界面配色] 失效颜色
     AtomicText exportSeparator{QStringLiteral(",")}; // [导出设置] 分割符
     AtomicText exportSuffix{QStringLiteral("txt")};  // [导出设置] 后缀
-    std::atomic<int> playerKind{0};         // [播放设置] 播放器类型
-    AtomicText playerPath;                  // [播放设置] 播放器路径
-    std::atomic<int> allowManyPlayers{0};   // [播放设置] 是否允许多个播放器
-    std::atomic<int> checkJobs{1};          // [检测设置] 检测并发数: probes running at once, 1 to 64
+    std::atomic<int> playerKind{0};                  // [播放设置] 播放器类型
+    AtomicText playerPath;                           // [播放设置] 播放器路径
+    std::atomic<int> allowManyPlayers{0};            // [播放设置] 是否允许多个播放器
+    std::atomic<int> checkJobs{1};                   // [检测设置] 检测并发数: probes running at once, 1 to 64
 };
 
 namespace SettingsText {

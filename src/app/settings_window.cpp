@@ -13,8 +13,7 @@
 
 namespace {
 
-template <typename W>
-W *place(W *widget, const char16_t *name, int x, int y, int w, int h)
+template <typename W> W *place(W *widget, const char16_t *name, int x, int y, int w, int h)
 {
     widget->setObjectName(QString::fromUtf16(name));
     widget->setGeometry(x, y, w, h);
@@ -28,7 +27,8 @@ QLabel *label(QWidget *parent, const char16_t *name, const char16_t *text, int x
 
 } // namespace
 
-ColourButton::ColourButton(QWidget *parent) : QPushButton(parent)
+ColourButton::ColourButton(QWidget *parent)
+    : QPushButton(parent)
 {
     connect(this, &QPushButton::clicked, this, &ColourButton::pick);
 }
@@ -52,7 +52,10 @@ void ColourButton::pick()
 }
 
 SettingsWindow::SettingsWindow(Settings &settings, QString iniPath, int page, QWidget *parent)
-    : QDialog(parent), m_settings(settings), m_iniPath(std::move(iniPath)), m_page(page)
+    : QDialog(parent)
+    , m_settings(settings)
+    , m_iniPath(std::move(iniPath))
+    , m_page(page)
 {
     setWindowTitle(QStringLiteral("设置"));
     setObjectName(QStringLiteral("SettingsWindow"));
@@ -95,8 +98,8 @@ void SettingsWindow::buildCheckPage()
         int y;
     };
     static constexpr Picker kPickers[5] = {
-        {u"标签5", u"默认颜色:", u"颜色选择器1", 16}, {u"标签9", u"检测颜色:", u"颜色选择器5", 40},
-        {u"标签7", u"正常颜色:", u"颜色选择器3", 64}, {u"标签8", u"超时颜色:", u"颜色选择器4", 88},
+        {u"标签5", u"默认颜色:", u"颜色选择器1", 16},  {u"标签9", u"检测颜色:", u"颜色选择器5", 40},
+        {u"标签7", u"正常颜色:", u"颜色选择器3", 64},  {u"标签8", u"超时颜色:", u"颜色选择器4", 88},
         {u"标签6", u"失效颜色:", u"颜色选择器2", 113},
     };
     for (int i = 0; i < 5; ++i) {
@@ -120,9 +123,11 @@ void SettingsWindow::buildPlayerPage()
     auto *box = place(new QGroupBox(QStringLiteral("播放器设置"), this), u"播放器设置", 0, 0, 536, 67);
     m_pages[2] = box;
     m_playerVlc = place(new QRadioButton(QStringLiteral("自带VLC播放器"), box), u"单选_VLC播放器", 9, 20, 104, 16);
-    m_playerPot = place(new QRadioButton(QStringLiteral("自带PotPlayer播放器"), box), u"单选_PotPlayer", 128, 20, 146, 16);
+    m_playerPot =
+        place(new QRadioButton(QStringLiteral("自带PotPlayer播放器"), box), u"单选_PotPlayer", 128, 20, 146, 16);
     m_manyPlayers = place(new QCheckBox(QStringLiteral("允许多个播放器运行"), box), u"选择框1", 321, 20, 146, 16);
-    m_playerCustom = place(new QRadioButton(QStringLiteral("自定义播放器路径:"), box), u"单选_自定义路径", 9, 44, 127, 16);
+    m_playerCustom =
+        place(new QRadioButton(QStringLiteral("自定义播放器路径:"), box), u"单选_自定义路径", 9, 44, 127, 16);
     m_playerPath = place(new QLineEdit(box), u"编辑框4", 133, 42, 399, 21);
 }
 

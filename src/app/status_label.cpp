@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-StatusLabel::StatusLabel(QWidget *parent) : QLabel(parent)
+StatusLabel::StatusLabel(QWidget *parent)
+    : QLabel(parent)
 {
     setObjectName(QString::fromLatin1(kObjectName));
 }

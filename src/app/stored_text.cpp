@@ -45,7 +45,7 @@ QString windowCaption()
 {
     const QString key = QString::fromLatin1(kCaptionKey);
     return decode(QString::fromLatin1(kCaptionHead), key) + QStringLiteral("1.4")
-        + decode(QString::fromLatin1(kCaptionTail), key);
+           + decode(QString::fromLatin1(kCaptionTail), key);
 }
 
 } // namespace StoredText

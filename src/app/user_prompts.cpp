@@ -26,7 +26,7 @@ bool DialogPrompts::confirm(const QString &text, const QString &title)
 {
     return QMessageBox::question(nullptr, title.isEmpty() ? defaultTitle() : title, text,
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-        == QMessageBox::Ok;
+           == QMessageBox::Ok;
 }
 
 std::optional<QString> DialogPrompts::askText(const QString &prompt, const QString &title, const QString &initial)

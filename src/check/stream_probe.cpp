@@ -12,7 +12,9 @@ void discardLog(void *, int, const libvlc_log_t *, const char *, va_list)
 }
 
 // The codecs inside libVLC log on their own unless told to be quiet.
-const QStringList kQuiet{QStringLiteral("--quiet")};
+// A probe only needs to know that a stream plays: no hardware decoder is tried (on machines
+// without one its libraries complain on stderr).
+const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--avcodec-hw=none")};
 const QStringList kNoWindowArguments{QStringLiteral("--vout=dummy"), QStringLiteral("--aout=dummy")};
 
 } // namespace

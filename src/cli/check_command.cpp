@@ -1,12 +1,12 @@
 #include "cli_commands.h"
 
+#include "check/check_run.h"
+#include "check/check_state.h"
+#include "check/stream_probe.h"
 #include "check_tally.h"
 #include "cli_home.h"
 #include "cli_output.h"
 #include "source_listing.h"
-#include "check/check_run.h"
-#include "check/check_state.h"
-#include "check/stream_probe.h"
 #include "store/source_store.h"
 
 #include <QDir>
@@ -42,10 +42,7 @@ public:
         g_interrupts.store(0);
         m_previous = std::signal(SIGINT, onInterrupt);
     }
-    ~InterruptGuard()
-    {
-        std::signal(SIGINT, m_previous);
-    }
+    ~InterruptGuard() { std::signal(SIGINT, m_previous); }
     InterruptGuard(const InterruptGuard &) = delete;
     InterruptGuard &operator=(const InterruptGuard &) = delete;
 
@@ -95,7 +92,7 @@ int outcomesNotStored(CliHome &home, const CheckTally &tally)
 int checkSources(const ParsedCommand &command)
 {
     const int modes = int(command.has(QStringLiteral("all"))) + int(command.has(QStringLiteral("status")))
-        + int(command.has(QStringLiteral("unchecked")));
+                      + int(command.has(QStringLiteral("unchecked")));
     if (modes > 1)
         return usage(QStringLiteral("--all、--status、--unchecked 只能选一个"));
 
@@ -127,7 +124,8 @@ int checkSources(const ParsedCommand &command)
     if (command.has(QStringLiteral("timeout"))) {
         timeoutMs = wholeNumber(command.value(QStringLiteral("timeout")), 1, std::numeric_limits<int>::max());
         if (!timeoutMs)
-            return usage(QStringLiteral("--timeout 须是正整数（毫秒），不是“%1”").arg(command.value(QStringLiteral("timeout"))));
+            return usage(
+                QStringLiteral("--timeout 须是正整数（毫秒），不是“%1”").arg(command.value(QStringLiteral("timeout"))));
     }
 
     CliHome home;
@@ -173,7 +171,8 @@ int checkSources(const ParsedCommand &command)
     QObject::connect(
         &run, &CheckRun::rowStatusChanged, &run,
         [&tally](qint64 id, const QString &text, quint32) { tally.rowStatus(id, text); }, Qt::DirectConnection);
-    QObject::connect(&run, &CheckRun::runFinished, &run, [&taken](int count) { taken.store(count); }, Qt::DirectConnection);
+    QObject::connect(
+        &run, &CheckRun::runFinished, &run, [&taken](int count) { taken.store(count); }, Qt::DirectConnection);
     if (!run.StartCheckRun(std::move(request))) {
         CliOutput::error(QStringLiteral("检测无法开始"));
         return kExitFailed;
@@ -226,7 +225,8 @@ int checkSources(const ParsedCommand &command)
         if (lost < 0)
             CliOutput::error(QStringLiteral("无法读回检测结果: ") + home.connection.LastError());
         else
-            CliOutput::error(QStringLiteral("%1 条检测结果未能存入 %2").arg(lost).arg(QDir::toNativeSeparators(home.storePath)));
+            CliOutput::error(
+                QStringLiteral("%1 条检测结果未能存入 %2").arg(lost).arg(QDir::toNativeSeparators(home.storePath)));
         return kExitFailed;
     }
     if (interrupts.interrupted()) {

@@ -73,7 +73,8 @@ std::vector<CheckTally::FinishedRow> CheckTally::finishedRows() const
 int CheckTally::unfinished() const
 {
     std::lock_guard lock(m_mutex);
-    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row &row) { return row.stage != Stage::Finished; }));
+    return int(
+        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row &row) { return row.stage != Stage::Finished; }));
 }
 
 namespace CheckProgress {
@@ -95,12 +96,13 @@ QString barLine(const CheckCounts &counts, int total, qint64 elapsedMs)
     const int filled = total > 0 ? std::clamp(counts.finished * kBarWidth / total, 0, kBarWidth) : kBarWidth;
     const QString bar = u'[' + QString(filled, u'#') + QString(kBarWidth - filled, u'-') + u']';
     const QString totalText = QString::number(total);
-    return bar + QStringLiteral("  %1/%2  有效 %3  超时 %4  失效 %5  %6")
-                     .arg(QString::number(counts.finished).rightJustified(totalText.size()), totalText)
-                     .arg(counts.valid)
-                     .arg(counts.timedOut)
-                     .arg(counts.failed)
-                     .arg(rateText(counts.finished, elapsedMs));
+    return bar
+           + QStringLiteral("  %1/%2  有效 %3  超时 %4  失效 %5  %6")
+                 .arg(QString::number(counts.finished).rightJustified(totalText.size()), totalText)
+                 .arg(counts.valid)
+                 .arg(counts.timedOut)
+                 .arg(counts.failed)
+                 .arg(rateText(counts.finished, elapsedMs));
 }
 
 QString finishedLine(int index, int total, qint64 id, const QString &status, const QString &name, const QString &url)

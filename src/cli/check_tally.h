@@ -28,7 +28,10 @@ public:
         QString status;
     };
 
-    explicit CheckTally(bool sizeFollowsValid) : m_sizeFollowsValid(sizeFollowsValid) {}
+    explicit CheckTally(bool sizeFollowsValid)
+        : m_sizeFollowsValid(sizeFollowsValid)
+    {
+    }
 
     // Any thread: a row's 检测信息 text changed.
     void rowStatus(qint64 id, const QString &text);

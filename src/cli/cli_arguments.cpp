@@ -14,50 +14,106 @@ std::vector<CommandSpec> makeCommands()
 {
     std::vector<CommandSpec> list;
     list.push_back(CommandSpec{
-        QStringLiteral("import"), QStringLiteral("文件..."), 1, -1, QStringLiteral("从文本文件导入节目源"),
-        QStringLiteral("每个含“://”的行成为一条节目源（与窗口中的导入相同）；每个文件一次写入，出错时该文件不导入任何一条。"),
-        {OptionSpec{QStringLiteral("encoding"), QStringLiteral("编码"),
-                    {QStringLiteral("auto"), QStringLiteral("ansi"), QStringLiteral("utf-8"), QStringLiteral("unicode")},
-                    QStringLiteral("文件的编码，默认 auto：有 UTF-16 标记时按 UTF-16，是有效的 UTF-8 时按 UTF-8，否则按 GBK")}}});
+        QStringLiteral("import"),
+        QStringLiteral("文件..."),
+        1,
+        -1,
+        QStringLiteral("从文本文件导入节目源"),
+        QStringLiteral(
+            "每个含“://”的行成为一条节目源（与窗口中的导入相同）；每个文件一次写入，出错时该文件不导入任何一条。"),
+        {OptionSpec{
+            QStringLiteral("encoding"),
+            QStringLiteral("编码"),
+            {QStringLiteral("auto"), QStringLiteral("ansi"), QStringLiteral("utf-8"), QStringLiteral("unicode")},
+            QStringLiteral(
+                "文件的编码，默认 auto：有 UTF-16 标记时按 UTF-16，是有效的 UTF-8 时按 UTF-8，否则按 GBK")}}});
     list.push_back(CommandSpec{
-        QStringLiteral("list"), QString(), 0, 0, QStringLiteral("按 ID 顺序列出节目源"), QString(),
-        {OptionSpec{QStringLiteral("status"), QStringLiteral("状态"),
-                    {QStringLiteral("valid"), QStringLiteral("timeout"), QStringLiteral("failed"), QStringLiteral("unchecked")},
+        QStringLiteral("list"),
+        QString(),
+        0,
+        0,
+        QStringLiteral("按 ID 顺序列出节目源"),
+        QString(),
+        {OptionSpec{QStringLiteral("status"),
+                    QStringLiteral("状态"),
+                    {QStringLiteral("valid"), QStringLiteral("timeout"), QStringLiteral("failed"),
+                     QStringLiteral("unchecked")},
                     QStringLiteral("只列出有效、超时、失效或未检测的节目源")},
-         OptionSpec{QStringLiteral("format"), QStringLiteral("格式"), {QStringLiteral("text"), QStringLiteral("tsv")},
-                    QStringLiteral("text（默认，便于阅读）或 tsv：标题行加 ID、节目名称、直播地址、添加时间、检测信息五列，"
-                                   "值中的 \\、制表符、回车、换行写作 \\\\ \\t \\r \\n")}}});
+         OptionSpec{
+             QStringLiteral("format"),
+             QStringLiteral("格式"),
+             {QStringLiteral("text"), QStringLiteral("tsv")},
+             QStringLiteral("text（默认，便于阅读）或 tsv：标题行加 ID、节目名称、直播地址、添加时间、检测信息五列，"
+                            "值中的 \\、制表符、回车、换行写作 \\\\ \\t \\r \\n")}}});
     list.push_back(CommandSpec{
-        QStringLiteral("check"), QString(), 0, 0, QStringLiteral("检测节目源是否可以播放"),
+        QStringLiteral("check"),
+        QString(),
+        0,
+        0,
+        QStringLiteral("检测节目源是否可以播放"),
         QStringLiteral("每条结果按 ID 存入节目源.mdb。在终端上显示进度条，否则每完成一条输出一行。"
                        "Ctrl-C 停止检测：已有结果的都已保存，正在检测的保持原检测信息。"),
         {OptionSpec{QStringLiteral("all"), QString(), {}, QStringLiteral("检测全部节目源")},
-         OptionSpec{QStringLiteral("status"), QStringLiteral("文本"), {},
+         OptionSpec{QStringLiteral("status"),
+                    QStringLiteral("文本"),
+                    {},
                     QStringLiteral("检测 检测信息 含此文本的节目源（valid、timeout、failed 即 有效、超时、失效）")},
          OptionSpec{QStringLiteral("unchecked"), QString(), {}, QStringLiteral("检测未检测的节目源（默认）")},
-         OptionSpec{QStringLiteral("jobs"), QStringLiteral("N"), {},
+         OptionSpec{QStringLiteral("jobs"),
+                    QStringLiteral("N"),
+                    {},
                     QStringLiteral("同时检测的数量，1 到 64，默认取 pz.ini 的 检测并发数")},
-         OptionSpec{QStringLiteral("timeout"), QStringLiteral("毫秒"), {},
+         OptionSpec{QStringLiteral("timeout"),
+                    QStringLiteral("毫秒"),
+                    {},
                     QStringLiteral("超时时间，默认取 pz.ini 的 检测等待")},
-         OptionSpec{QStringLiteral("size"), QString(), {}, QStringLiteral("检测有效节目源的画面宽高（pz.ini 的 检测长度=1 时也检测）")},
-         OptionSpec{QStringLiteral("delay"), QString(), {}, QStringLiteral("在有效结果中记下起播延迟（pz.ini 的 检测延迟=1 时也记下）")}}});
+         OptionSpec{QStringLiteral("size"),
+                    QString(),
+                    {},
+                    QStringLiteral("检测有效节目源的画面宽高（pz.ini 的 检测长度=1 时也检测）")},
+         OptionSpec{QStringLiteral("delay"),
+                    QString(),
+                    {},
+                    QStringLiteral("在有效结果中记下起播延迟（pz.ini 的 检测延迟=1 时也记下）")}}});
     list.push_back(CommandSpec{
-        QStringLiteral("export"), QStringLiteral("文件"), 1, 1, QStringLiteral("导出节目源为 UTF-8 文本"),
+        QStringLiteral("export"),
+        QStringLiteral("文件"),
+        1,
+        1,
+        QStringLiteral("导出节目源为 UTF-8 文本"),
         QStringLiteral("每行 名称 + 分割符 + 地址；分割符与后缀取自 pz.ini（文件名不以该后缀结尾时补上）。"),
-        {OptionSpec{QStringLiteral("filter"), QStringLiteral("范围"),
+        {OptionSpec{QStringLiteral("filter"),
+                    QStringLiteral("范围"),
                     {QStringLiteral("valid"), QStringLiteral("all"), QStringLiteral("failed")},
                     QStringLiteral("valid（默认，检测信息含“有效”）、all 全部、failed（含“失效”）")}}});
-    list.push_back(CommandSpec{
-        QStringLiteral("purge"), QString(), 0, 0, QStringLiteral("删除全部失效或超时节目源（不可恢复）"), QString(),
-        {OptionSpec{QStringLiteral("status"), QStringLiteral("状态"), {QStringLiteral("failed"), QStringLiteral("timeout")},
-                    QStringLiteral("必需：failed 删除检测信息为“失效”的，timeout 删除为“超时”的")}}});
-    list.push_back(CommandSpec{
-        QStringLiteral("dedupe"), QString(), 0, 0, QStringLiteral("删除重复节目源，每组保留最后添加的一条（不可恢复）"), QString(),
-        {OptionSpec{QStringLiteral("by"), QStringLiteral("列"), {QStringLiteral("url"), QStringLiteral("name")},
-                    QStringLiteral("必需：url 按直播地址，name 按节目名称")}}});
-    list.push_back(CommandSpec{
-        QStringLiteral("clear"), QString(), 0, 0, QStringLiteral("清空全部节目源（不可恢复）"), QString(),
-        {OptionSpec{QStringLiteral("yes"), QString(), {}, QStringLiteral("必需：确认清空")}}});
+    list.push_back(
+        CommandSpec{QStringLiteral("purge"),
+                    QString(),
+                    0,
+                    0,
+                    QStringLiteral("删除全部失效或超时节目源（不可恢复）"),
+                    QString(),
+                    {OptionSpec{QStringLiteral("status"),
+                                QStringLiteral("状态"),
+                                {QStringLiteral("failed"), QStringLiteral("timeout")},
+                                QStringLiteral("必需：failed 删除检测信息为“失效”的，timeout 删除为“超时”的")}}});
+    list.push_back(CommandSpec{QStringLiteral("dedupe"),
+                               QString(),
+                               0,
+                               0,
+                               QStringLiteral("删除重复节目源，每组保留最后添加的一条（不可恢复）"),
+                               QString(),
+                               {OptionSpec{QStringLiteral("by"),
+                                           QStringLiteral("列"),
+                                           {QStringLiteral("url"), QStringLiteral("name")},
+                                           QStringLiteral("必需：url 按直播地址，name 按节目名称")}}});
+    list.push_back(CommandSpec{QStringLiteral("clear"),
+                               QString(),
+                               0,
+                               0,
+                               QStringLiteral("清空全部节目源（不可恢复）"),
+                               QString(),
+                               {OptionSpec{QStringLiteral("yes"), QString(), {}, QStringLiteral("必需：确认清空")}}});
     return list;
 }
 
@@ -195,11 +251,12 @@ ParseResult parse(const QStringList &arguments)
             return fail(QStringLiteral("选项 --%1 缺少值").arg(name));
         QString taken = *value;
         if (!option->choices.isEmpty()) {
-            const auto choice = std::find_if(option->choices.begin(), option->choices.end(), [&taken](const QString &c) {
-                return c.compare(taken, Qt::CaseInsensitive) == 0;
-            });
+            const auto choice =
+                std::find_if(option->choices.begin(), option->choices.end(),
+                             [&taken](const QString &c) { return c.compare(taken, Qt::CaseInsensitive) == 0; });
             if (choice == option->choices.end())
-                return fail(QStringLiteral("选项 --%1 的值只能是 %2，不是“%3”").arg(name, option->choices.join(u'|'), taken));
+                return fail(
+                    QStringLiteral("选项 --%1 的值只能是 %2，不是“%3”").arg(name, option->choices.join(u'|'), taken));
             taken = *choice;
         }
         parsed.options[name] = taken;
@@ -219,8 +276,9 @@ QString helpText(const QString &commandName)
     QString text;
     if (!command) {
         text += QStringLiteral("用法: %1 [--home 文件夹] 命令 [参数] [选项]\n\n").arg(kTool);
-        text += QStringLiteral("在程序文件夹的 节目源.mdb 与 pz.ini 上工作，与窗口程序相同。程序文件夹是 --home 给出的文件夹，\n"
-                               "否则是环境变量 SHUXIA_HOME 给出的，否则是本程序所在的文件夹。\n\n命令:\n");
+        text += QStringLiteral(
+            "在程序文件夹的 节目源.mdb 与 pz.ini 上工作，与窗口程序相同。程序文件夹是 --home 给出的文件夹，\n"
+            "否则是环境变量 SHUXIA_HOME 给出的，否则是本程序所在的文件夹。\n\n命令:\n");
         for (const CommandSpec &c : commands())
             text += QStringLiteral("  %1  %2\n").arg(c.name.leftJustified(8), c.summary);
         text += QStringLiteral("\n各命令的说明: %1 命令 --help\n").arg(kTool);

@@ -13,8 +13,8 @@ namespace CliArguments {
 
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailed = 1,       // the work failed (a file, the store, the engine)
-    kExitUsage = 2,        // the command line is wrong
+    kExitFailed = 1,        // the work failed (a file, the store, the engine)
+    kExitUsage = 2,         // the command line is wrong
     kExitInterrupted = 130, // a check stopped by Ctrl-C (128 + SIGINT, as shells report it)
 };
 
@@ -42,11 +42,11 @@ const CommandSpec *findCommand(const QString &name);
 
 struct ParsedCommand
 {
-    QString command;                     // empty: none given
-    QString home;                        // --home, empty when not given
-    bool help = false;                   // --help or -h, or the command "help"
-    std::map<QString, QString> options;  // name -> value ("" for a flag); the last one given wins
-    QStringList arguments;               // positional arguments after the command
+    QString command;                    // empty: none given
+    QString home;                       // --home, empty when not given
+    bool help = false;                  // --help or -h, or the command "help"
+    std::map<QString, QString> options; // name -> value ("" for a flag); the last one given wins
+    QStringList arguments;              // positional arguments after the command
 
     bool has(const QString &option) const { return options.count(option) != 0; }
     QString value(const QString &option) const;

@@ -1,7 +1,7 @@
 #include "source_listing.h"
 
-#include "cli_output.h"
 #include "check/check_rules.h"
+#include "cli_output.h"
 #include "store/check_status.h"
 
 #include <algorithm>
@@ -87,7 +87,7 @@ QString tsvHeader()
 QString tsvLine(const SourceRecord &record)
 {
     return QString::number(record.id) + u'\t' + escapeValue(record.name) + u'\t' + escapeValue(record.url) + u'\t'
-        + escapeValue(record.addTime) + u'\t' + escapeValue(record.status);
+           + escapeValue(record.addTime) + u'\t' + escapeValue(record.status);
 }
 
 QStringList readableLines(const std::vector<const SourceRecord *> &records)
@@ -105,12 +105,13 @@ QStringList readableLines(const std::vector<const SourceRecord *> &records)
     }
     QStringList lines;
     lines.reserve(qsizetype(records.size()) + 1);
-    lines << idHeader.rightJustified(idWidth) + QStringLiteral("  ") + CliOutput::padded(nameHeader, nameWidth) + QStringLiteral("  ")
-            + CliOutput::padded(statusHeader, statusWidth) + QStringLiteral("  直播地址");
+    lines << idHeader.rightJustified(idWidth) + QStringLiteral("  ") + CliOutput::padded(nameHeader, nameWidth)
+                 + QStringLiteral("  ") + CliOutput::padded(statusHeader, statusWidth) + QStringLiteral("  直播地址");
     for (const SourceRecord *record : records) {
         lines << QString::number(record->id).rightJustified(idWidth) + QStringLiteral("  ")
-                + CliOutput::padded(escapeValue(record->name), nameWidth) + QStringLiteral("  ")
-                + CliOutput::padded(escapeValue(record->status), statusWidth) + QStringLiteral("  ") + escapeValue(record->url);
+                     + CliOutput::padded(escapeValue(record->name), nameWidth) + QStringLiteral("  ")
+                     + CliOutput::padded(escapeValue(record->status), statusWidth) + QStringLiteral("  ")
+                     + escapeValue(record->url);
     }
     return lines;
 }

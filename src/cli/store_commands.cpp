@@ -1,13 +1,13 @@
 #include "cli_commands.h"
 
+#include "app/status_line.h"
 #include "cli_home.h"
 #include "cli_output.h"
-#include "import_decoding.h"
-#include "source_listing.h"
-#include "app/status_line.h"
 #include "export/text_export.h"
 #include "import/add_time.h"
 #include "import/text_import.h"
+#include "import_decoding.h"
+#include "source_listing.h"
 #include "store/deletion.h"
 #include "store/source_store.h"
 
@@ -58,8 +58,8 @@ int run(const ParsedCommand &command)
     }
     using Handler = int (*)(const ParsedCommand &);
     const std::pair<const char16_t *, Handler> handlers[] = {
-        {u"import", importFiles},    {u"list", listSources},   {u"check", checkSources}, {u"export", exportSources},
-        {u"purge", purgeSources},    {u"dedupe", dedupeSources}, {u"clear", clearSources},
+        {u"import", importFiles}, {u"list", listSources},     {u"check", checkSources}, {u"export", exportSources},
+        {u"purge", purgeSources}, {u"dedupe", dedupeSources}, {u"clear", clearSources},
     };
     for (const auto &[name, handler] : handlers) {
         if (command.command == QStringView(name))
@@ -70,9 +70,8 @@ int run(const ParsedCommand &command)
 
 int importFiles(const ParsedCommand &command)
 {
-    const auto encoding = importEncodingFromName(command.has(QStringLiteral("encoding"))
-                                                     ? command.value(QStringLiteral("encoding"))
-                                                     : QStringLiteral("auto"));
+    const auto encoding = importEncodingFromName(
+        command.has(QStringLiteral("encoding")) ? command.value(QStringLiteral("encoding")) : QStringLiteral("auto"));
     if (!encoding)
         return fail(QStringLiteral("未知编码 ") + command.value(QStringLiteral("encoding")), kExitUsage);
 
@@ -165,8 +164,9 @@ int exportSources(const ParsedCommand &command)
     const QString path = TextExport::exportPath(command.arguments.first(), home.settings.exportSuffix.get());
     if (const QString error = TextExport::writeFile(path, lines, home.settings.exportSeparator.get()); !error.isEmpty())
         return fail(QStringLiteral("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), error));
-    CliOutput::line(TextExport::kSucceeded
-                    + QStringLiteral(" 共导出: %1 条，文件: %2").arg(qint64(lines.size())).arg(QDir::toNativeSeparators(path)));
+    CliOutput::line(
+        TextExport::kSucceeded
+        + QStringLiteral(" 共导出: %1 条，文件: %2").arg(qint64(lines.size())).arg(QDir::toNativeSeparators(path)));
     return kExitOk;
 }
 

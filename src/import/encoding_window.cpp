@@ -21,7 +21,8 @@ QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, cons
 } // namespace
 
 EncodingWindow::EncodingWindow(PendingImportBytes &pending, std::atomic<int> &manualEntryFlag, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_pending(pending)
+    : QWidget(parent, Qt::Window)
+    , m_pending(pending)
 {
     using namespace EncodingWindowNames;
     setObjectName(kWindow);

@@ -1,7 +1,7 @@
 #include "import_commands.h"
 
-#include "import_controller.h"
 #include "app/app_context.h"
+#include "import_controller.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "import_controller.h"
 
-#include "encoding_window.h"
-#include "text_import_queue.h"
 #include "app/app_context.h"
 #include "app/user_prompts.h"
+#include "encoding_window.h"
+#include "text_import_queue.h"
 
 #include <QFile>
 
@@ -21,7 +21,8 @@ QByteArray readWholeFile(const QString &path)
 } // namespace
 
 ImportController::ImportController(AppContext &context, ImportClock clock)
-    : m_context(context), m_clock(std::move(clock))
+    : m_context(context)
+    , m_clock(std::move(clock))
 {
 }
 

@@ -7,10 +7,9 @@ namespace {
 // Stream schemes that lists carry. A name that ends in letters ("CCTV") may run straight into
 // the scheme, so a known scheme ending at "://" marks where the address begins.
 constexpr std::array<QStringView, 32> kStreamSchemes = {
-    u"http", u"https", u"rtmp", u"rtmps", u"rtmpt", u"rtmpe", u"rtmpte", u"rtmpts",
-    u"rtsp", u"rtsps", u"rtspu", u"rtp", u"srtp", u"udp", u"mms", u"mmsh",
-    u"mmst", u"mmsu", u"p2p", u"igmp", u"srt", u"rist", u"tcp", u"ftp",
-    u"ftps", u"sftp", u"file", u"sop", u"tvbus", u"acestream", u"hls", u"dash",
+    u"http", u"https", u"rtmp", u"rtmps", u"rtmpt", u"rtmpe", u"rtmpte", u"rtmpts",    u"rtsp", u"rtsps", u"rtspu",
+    u"rtp",  u"srtp",  u"udp",  u"mms",   u"mmsh",  u"mmst",  u"mmsu",   u"p2p",       u"igmp", u"srt",   u"rist",
+    u"tcp",  u"ftp",   u"ftps", u"sftp",  u"file",  u"sop",   u"tvbus",  u"acestream", u"hls",  u"dash",
 };
 
 const QStringView kSeparator = u"://";

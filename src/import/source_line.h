@@ -20,8 +20,7 @@ SourceLine ParseSourceLine(QStringView line);
 // Calls visit(line) for each line of text in order; a line ends at CR LF, at LF or at CR. Two
 // adjacent line ends give an empty line between them; a line end at the very end gives no empty
 // line after it. visit returns false to stop the walk.
-template <typename Visit>
-void ForEachSourceLine(QStringView text, Visit &&visit)
+template <typename Visit> void ForEachSourceLine(QStringView text, Visit &&visit)
 {
     const qsizetype size = text.size();
     const QChar *data = text.data();

@@ -1,7 +1,7 @@
 #include "text_import.h"
 
-#include "source_line.h"
 #include "app/status_line.h"
+#include "source_line.h"
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
@@ -26,7 +26,10 @@ namespace {
 class AddTimeText
 {
 public:
-    explicit AddTimeText(const ImportClock &clock) : m_clock(clock) {}
+    explicit AddTimeText(const ImportClock &clock)
+        : m_clock(clock)
+    {
+    }
 
     const QString &now()
     {

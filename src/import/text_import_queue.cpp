@@ -2,7 +2,10 @@
 
 TextImportQueue::TextImportQueue(QString storePath, StatusLine &status, ImportClock clock,
                                  std::function<void(const TextImportResult &)> stored)
-    : m_storePath(std::move(storePath)), m_status(status), m_clock(std::move(clock)), m_stored(std::move(stored))
+    : m_storePath(std::move(storePath))
+    , m_status(status)
+    , m_clock(std::move(clock))
+    , m_stored(std::move(stored))
 {
 }
 

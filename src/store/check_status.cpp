@@ -14,7 +14,7 @@ QString validText(bool showDelay, qint64 delayMs)
 QString withPictureSize(const QString &validText, int width, int height)
 {
     return validText + QStringLiteral(" 宽:") + QString::number(width) + QStringLiteral(" 高:")
-        + QString::number(height);
+           + QString::number(height);
 }
 
 bool isValid(const QString &status)

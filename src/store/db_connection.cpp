@@ -73,7 +73,8 @@ bool DbConnection::openFile(const QString &path)
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 0);
     // A file that is not an SQLite database shows itself at the first read.
-    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
+                      nullptr, nullptr);
     if (rc != SQLITE_OK) {
         setLastErrorText(QStringLiteral("无法打开数据库文件 %1: %2").arg(path, errorOf(raw, rc)));
         sqlite3_close_v2(raw);

@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString kNoCurrentRecord = QStringLiteral("BOF 或 EOF 中有一个为真，或者当前记录已被删除，所需的操作要求一个当前的记录。");
+const QString kNoCurrentRecord =
+    QStringLiteral("BOF 或 EOF 中有一个为真，或者当前记录已被删除，所需的操作要求一个当前的记录。");
 const QString kClosed = QStringLiteral("对象关闭时，不允许操作。");
 
 int indexOfName(const QStringList &names, const QString &name)
@@ -110,7 +111,10 @@ struct DbRecordset::Data
     }
 };
 
-DbRecordset::DbRecordset() : m_data(std::make_shared<Data>()) {}
+DbRecordset::DbRecordset()
+    : m_data(std::make_shared<Data>())
+{
+}
 
 DbRecordset::~DbRecordset()
 {
@@ -323,10 +327,10 @@ bool DbRecordset::insertPending()
                 columns << quoteIdentifier(d.names[c]);
         }
         const QString sql = columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(d.table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdentifier(d.table), columns.join(u','),
-                       QStringList(columns.size(), QStringLiteral("?")).join(u','));
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(d.table))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quoteIdentifier(d.table), columns.join(u','),
+                                           QStringList(columns.size(), QStringLiteral("?")).join(u','));
         d.insertStatement = std::make_unique<SqliteStatement>(d.db.get(), sql);
         d.insertMask = d.pendingSet;
         if (!d.insertStatement->isValid()) {

@@ -1,11 +1,11 @@
 #include "grid_reload.h"
 
-#include "db_connection.h"
-#include "source_grid.h"
-#include "source_store.h"
 #include "app/app_context.h"
 #include "app/status_line.h"
 #include "check/check_state.h"
+#include "db_connection.h"
+#include "source_grid.h"
+#include "source_store.h"
 
 #include <QElapsedTimer>
 

@@ -34,8 +34,9 @@ int compareValues(const QVariant &left, const QVariant &right)
 
 std::optional<RecordCriteria> RecordCriteria::parse(const QString &text)
 {
-    static const QRegularExpression term(QStringLiteral(
-        R"(^\s*\[?([^\s=<>\]]+)\]?\s*(<=|>=|<>|=|<|>|\blike\b)\s*('(?:[^']|'')*'|#[^#]*#|[-+]?[0-9.]+)\s*(?:\b(and|or)\b)?)"),
+    static const QRegularExpression term(
+        QStringLiteral(
+            R"(^\s*\[?([^\s=<>\]]+)\]?\s*(<=|>=|<>|=|<|>|\blike\b)\s*('(?:[^']|'')*'|#[^#]*#|[-+]?[0-9.]+)\s*(?:\b(and|or)\b)?)"),
         QRegularExpression::CaseInsensitiveOption);
     RecordCriteria criteria;
     QString rest = text;
@@ -78,7 +79,7 @@ bool RecordCriteria::matches(const std::function<QVariant(const QString &)> &fie
         } else {
             const int c = compareValues(actual, t.value);
             hit = (t.op == u"=" && c == 0) || (t.op == u"<>" && c != 0) || (t.op == u"<" && c < 0)
-                || (t.op == u">" && c > 0) || (t.op == u"<=" && c <= 0) || (t.op == u">=" && c >= 0);
+                  || (t.op == u">" && c > 0) || (t.op == u"<=" && c <= 0) || (t.op == u">=" && c >= 0);
         }
         result = i == 0 ? hit : (t.joinWithOr ? (result || hit) : (result && hit));
     }

@@ -1,8 +1,8 @@
 #include "source_grid.h"
 
-#include "check_status.h"
 #include "app/kit_colour.h"
 #include "app/settings.h"
+#include "check_status.h"
 
 #include <QColor>
 
@@ -37,7 +37,11 @@ QString &textOf(SourceRecord &record, int column)
 
 } // namespace
 
-SourceGrid::SourceGrid(const Settings &settings, QObject *parent) : QAbstractTableModel(parent), m_settings(settings) {}
+SourceGrid::SourceGrid(const Settings &settings, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_settings(settings)
+{
+}
 
 int SourceGrid::rowCount(const QModelIndex &parent) const
 {

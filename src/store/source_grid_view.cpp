@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-SourceGridView::SourceGridView(QWidget *parent) : QTableView(parent)
+SourceGridView::SourceGridView(QWidget *parent)
+    : QTableView(parent)
 {
     setObjectName(QString::fromUtf8(kObjectName));
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -34,7 +34,8 @@ QString openStore(DbConnection &connection, const QString &path)
     if (!connection.OpenJet(path))
         return connection.LastError();
     // A database of another kind opens as SQLite but has no source table.
-    if (!connection.Execute(QStringLiteral("SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 LIMIT 0"))) {
+    if (!connection.Execute(
+            QStringLiteral("SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 LIMIT 0"))) {
         const QString error = connection.LastError();
         connection.Close();
         connection.setLastErrorText(error);
@@ -113,15 +114,17 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
 
 bool updateStatus(DbConnection &connection, qint64 id, const QString &status)
 {
-    return connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ?"), {status, id}) != nullptr;
+    return connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ?"), {status, id})
+           != nullptr;
 }
 
 bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
                           const QString &addTime)
 {
-    return connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 节目名称 = ?, 直播地址 = ?, 添加时间 = ? WHERE ID = ?"),
-                              {name, url, addTime, id})
-        != nullptr;
+    return connection.Execute(
+               QStringLiteral("UPDATE 电视直播源 SET 节目名称 = ?, 直播地址 = ?, 添加时间 = ? WHERE ID = ?"),
+               {name, url, addTime, id})
+           != nullptr;
 }
 
 bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids)

@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
-SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : SqliteStatement(db, sql.toUtf8().constData()) {}
+SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql)
+    : SqliteStatement(db, sql.toUtf8().constData())
+{
+}
 
-SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql) : m_db(db)
+SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql)
+    : m_db(db)
 {
     if (!db) {
         m_prepareError = QStringLiteral("连接未打开");
@@ -25,7 +29,9 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_prepareError(std::move(other.m_prepareError))
+    : m_db(other.m_db)
+    , m_stmt(other.m_stmt)
+    , m_prepareError(std::move(other.m_prepareError))
 {
     other.m_stmt = nullptr;
 }

@@ -33,17 +33,19 @@ void TestCommandMenu::menus_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("import/export") << "导入/导出" << true << false << QStringList{"导入节目源", "-", "导出节目源"};
     QTest::newRow("delete/filter") << "删除/过滤" << true << false
-                                   << QStringList{"删除选中节目源(Delete快捷键)", "清空全部节目源数据", "-", "过滤删除"};
+                                   << QStringList{"删除选中节目源(Delete快捷键)", "清空全部节目源数据", "-",
+                                                  "过滤删除"};
     QTest::newRow("check idle") << "检测节目源" << true << false
-                                << QStringList{"检测全部节目源", "检测勾选节目源", "检测全部超时节目源",
+                                << QStringList{"检测全部节目源",     "检测勾选节目源",     "检测全部超时节目源",
                                                "检测全部失效节目源", "检测全部有效节目源", "检测全部未检测节目源"};
     QTest::newRow("check running") << "检测节目源" << false << false << QStringList{"停止检测节目源"};
     QTest::newRow("settings") << "功能设置" << true << false << QStringList{"导出格式设置", "检测信息设置", "播放设置"};
     QTest::newRow("row menu") << "右键菜单" << true << false
-                              << QStringList{"播放当前节目源", "复制节目源(支持扩选)", "删除节目源(支持扩选)", "播放设置"};
-    QTest::newRow("row menu with player") << "右键菜单" << true << true
-                                          << QStringList{"播放当前节目源", "关闭全部播放器", "复制节目源(支持扩选)",
-                                                         "删除节目源(支持扩选)", "播放设置"};
+                              << QStringList{"播放当前节目源", "复制节目源(支持扩选)", "删除节目源(支持扩选)",
+                                             "播放设置"};
+    QTest::newRow("row menu with player")
+        << "右键菜单" << true << true
+        << QStringList{"播放当前节目源", "关闭全部播放器", "复制节目源(支持扩选)", "删除节目源(支持扩选)", "播放设置"};
     QTest::newRow("reload button has no menu") << "刷新列表" << true << false << QStringList{};
     QTest::newRow("unknown text") << "xyz" << true << false << QStringList{};
 }

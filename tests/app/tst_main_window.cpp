@@ -10,9 +10,9 @@
 #include "store/source_grid_view.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -122,8 +122,10 @@ void TestMainWindow::buttonsOpenTheirMenus()
 {
     MainWindow window(&m_prompts);
     QVERIFY(window.StartUp());
-    const QList<QPair<QString, QPoint>> places{{"导入/导出", {12, 33}}, {"删除/过滤", {87, 33}},
-                                               {"检测节目源", {162, 33}}, {"功能设置", {237, 33}},
+    const QList<QPair<QString, QPoint>> places{{"导入/导出", {12, 33}},
+                                               {"删除/过滤", {87, 33}},
+                                               {"检测节目源", {162, 33}},
+                                               {"功能设置", {237, 33}},
                                                {"刷新列表", {312, 33}}};
     for (const auto &[caption, place] : places) {
         QPushButton *button = window.commandBar()->button(caption);

@@ -146,9 +146,9 @@ void TestSettings::quirksOfOnOffKeys()
     QFETCH(int, pictureSize);
     QFETCH(int, manyPlayers);
     QTemporaryDir dir;
-    const QString path = writeIni(dir, (QStringLiteral("[检测设置]\r\n检测长度=%1\r\n[播放设置]\r\n是否允许多个播放器=%1\r\n")
-                                            .arg(value))
-                                           .toUtf8());
+    const QString path = writeIni(
+        dir,
+        (QStringLiteral("[检测设置]\r\n检测长度=%1\r\n[播放设置]\r\n是否允许多个播放器=%1\r\n").arg(value)).toUtf8());
     Settings s;
     loadSettings(s, path);
     QCOMPARE(s.checkPictureSize.load(), pictureSize);
@@ -170,25 +170,35 @@ void TestSettings::saveWritesEveryKeyAndKeepsOthers()
     QVERIFY(ini.load());
     QCOMPARE(ini.value(QStringLiteral("其他"), QStringLiteral("keep"), QString()), QStringLiteral("me"));
     const QList<QPair<QString, QString>> keys{
-        {QStringLiteral("检测设置"), QStringLiteral("检测长度")},   {QStringLiteral("检测设置"), QStringLiteral("检测延迟")},
-        {QStringLiteral("检测设置"), QStringLiteral("检测等待")},   {QStringLiteral("检测设置"), QStringLiteral("长宽等待")},
-        {QStringLiteral("界面配色"), QStringLiteral("默认颜色")},   {QStringLiteral("界面配色"), QStringLiteral("检测颜色")},
-        {QStringLiteral("界面配色"), QStringLiteral("有效颜色")},   {QStringLiteral("界面配色"), QStringLiteral("超时颜色")},
-        {QStringLiteral("界面配色"), QStringLiteral("失效颜色")},   {QStringLiteral("导出设置"), QStringLiteral("分割符")},
-        {QStringLiteral("导出设置"), QStringLiteral("后缀")},       {QStringLiteral("播放设置"), QStringLiteral("播放器类型")},
-        {QStringLiteral("播放设置"), QStringLiteral("播放器路径")}, {QStringLiteral("播放设置"), QStringLiteral("是否允许多个播放器")},
+        {QStringLiteral("检测设置"), QStringLiteral("检测长度")},
+        {QStringLiteral("检测设置"), QStringLiteral("检测延迟")},
+        {QStringLiteral("检测设置"), QStringLiteral("检测等待")},
+        {QStringLiteral("检测设置"), QStringLiteral("长宽等待")},
+        {QStringLiteral("界面配色"), QStringLiteral("默认颜色")},
+        {QStringLiteral("界面配色"), QStringLiteral("检测颜色")},
+        {QStringLiteral("界面配色"), QStringLiteral("有效颜色")},
+        {QStringLiteral("界面配色"), QStringLiteral("超时颜色")},
+        {QStringLiteral("界面配色"), QStringLiteral("失效颜色")},
+        {QStringLiteral("导出设置"), QStringLiteral("分割符")},
+        {QStringLiteral("导出设置"), QStringLiteral("后缀")},
+        {QStringLiteral("播放设置"), QStringLiteral("播放器类型")},
+        {QStringLiteral("播放设置"), QStringLiteral("播放器路径")},
+        {QStringLiteral("播放设置"), QStringLiteral("是否允许多个播放器")},
     };
     for (const auto &[section, key] : keys)
         QVERIFY2(ini.value(section, key, QStringLiteral("<missing>")) != u"<missing>", qPrintable(key));
     QCOMPARE(ini.value(QStringLiteral("检测设置"), QStringLiteral("检测等待"), QString()), QStringLiteral("2500"));
-    QCOMPARE(ini.value(QStringLiteral("播放设置"), QStringLiteral("播放器路径"), QString()), QStringLiteral("/opt/播放器/player"));
+    QCOMPARE(ini.value(QStringLiteral("播放设置"), QStringLiteral("播放器路径"), QString()),
+             QStringLiteral("/opt/播放器/player"));
     QCOMPARE(ini.value(QStringLiteral("导出设置"), QStringLiteral("分割符"), QString()), QStringLiteral("|"));
 }
 
 void TestSettings::readsGbkFile()
 {
     QTemporaryDir dir;
-    const QString path = writeIni(dir, TextCodec::toGbk(QStringLiteral("[检测设置]\r\n检测等待=5000\r\n[播放设置]\r\n播放器路径=D:\\播放器\\a.exe\r\n")));
+    const QString path =
+        writeIni(dir, TextCodec::toGbk(QStringLiteral(
+                          "[检测设置]\r\n检测等待=5000\r\n[播放设置]\r\n播放器路径=D:\\播放器\\a.exe\r\n")));
     Settings s;
     loadSettings(s, path);
     QCOMPARE(s.checkWaitMs.load(), 5000);

@@ -68,9 +68,9 @@ void TestCliCheck::importCheckExport()
 {
     const QString valid = QStringLiteral("有效"), failed = QStringLiteral("失效"), timedOut = QStringLiteral("超时");
     const QList<std::pair<QString, QString>> sources{
-        {m_peers.validTs(), valid},    {m_peers.audioOnlyTs(), valid}, {m_peers.hlsPlaylist(), valid},
-        {m_peers.notFound(), failed},  {m_peers.refused(), failed},    {m_peers.silent(), timedOut},
-        {m_peers.htmlPage(), failed},  {m_peers.validTs(1), valid},
+        {m_peers.validTs(), valid},   {m_peers.audioOnlyTs(), valid}, {m_peers.hlsPlaylist(), valid},
+        {m_peers.notFound(), failed}, {m_peers.refused(), failed},    {m_peers.silent(), timedOut},
+        {m_peers.htmlPage(), failed}, {m_peers.validTs(1), valid},
     };
     QByteArray list("#EXTM3U\r\n");
     QByteArray exported("\xEF\xBB\xBF");
@@ -93,8 +93,9 @@ void TestCliCheck::importCheckExport()
         const CliResult imported = runCli(inHome(home, {QStringLiteral("import"), listPath}));
         QCOMPARE(imported.exitCode, 0);
 
-        const CliResult checked = runCli(inHome(home, {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--jobs"),
-                                                       QString::number(jobs), QStringLiteral("--timeout"), QStringLiteral("1500")}));
+        const CliResult checked =
+            runCli(inHome(home, {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--jobs"),
+                                 QString::number(jobs), QStringLiteral("--timeout"), QStringLiteral("1500")}));
         QCOMPARE(checked.err, QString());
         QCOMPARE(checked.exitCode, 0);
         const QStringList lines = checked.out.split(u'\n', Qt::SkipEmptyParts);
@@ -115,7 +116,8 @@ void TestCliCheck::importCheckExport()
         QCOMPARE(progressLines(checked.out, 8), stored);
         verdictsOfRuns << verdicts;
 
-        const CliResult exportedRun = runCli(inHome(home, {QStringLiteral("export"), store.dir.filePath(QStringLiteral("有效"))}));
+        const CliResult exportedRun =
+            runCli(inHome(home, {QStringLiteral("export"), store.dir.filePath(QStringLiteral("有效"))}));
         QCOMPARE(exportedRun.exitCode, 0);
         QCOMPARE(fileBytes(store.dir.filePath(QStringLiteral("有效.txt"))), exported);
     }
@@ -130,7 +132,8 @@ void TestCliCheck::modes_data()
     QTest::newRow("all") << QStringList{QStringLiteral("--all")} << QList<int>{0, 1, 2, 3};
     QTest::newRow("failed") << QStringList{QStringLiteral("--status"), QStringLiteral("failed")} << QList<int>{2};
     QTest::newRow("timeout") << QStringList{QStringLiteral("--status=timeout")} << QList<int>{1};
-    QTest::newRow("any text of 检测信息") << QStringList{QStringLiteral("--status"), QStringLiteral("12ms")} << QList<int>{0};
+    QTest::newRow("any text of 检测信息")
+        << QStringList{QStringLiteral("--status"), QStringLiteral("12ms")} << QList<int>{0};
 }
 
 // Each mode takes its rows and no others; the rows it leaves keep their texts.
@@ -163,17 +166,18 @@ void TestCliCheck::settingsAndOptions_data()
     QTest::addColumn<QString>("banner");
     QTest::addColumn<QString>("verdict"); // a pattern
     const QString measured = QStringLiteral("^有效 \\d+MS 宽:640 高:360$");
-    QTest::newRow("defaults without pz.ini") << false << QStringList{} << QStringLiteral("开始检测: 1 条  同时 1 个  超时 30000 毫秒")
-                                             << QStringLiteral("^有效$");
-    QTest::newRow("from pz.ini") << true << QStringList{} << QStringLiteral("开始检测: 1 条  同时 2 个  超时 4000 毫秒") << measured;
-    QTest::newRow("from the options")
-        << false
-        << QStringList{QStringLiteral("--size"), QStringLiteral("--delay"), QStringLiteral("--jobs"), QStringLiteral("3"),
-                       QStringLiteral("--timeout"), QStringLiteral("5000")}
-        << QStringLiteral("开始检测: 1 条  同时 3 个  超时 5000 毫秒") << measured;
-    QTest::newRow("options over pz.ini")
-        << true << QStringList{QStringLiteral("--jobs=1"), QStringLiteral("--timeout=2500")}
-        << QStringLiteral("开始检测: 1 条  同时 1 个  超时 2500 毫秒") << measured;
+    QTest::newRow("defaults without pz.ini")
+        << false << QStringList{} << QStringLiteral("开始检测: 1 条  同时 1 个  超时 30000 毫秒")
+        << QStringLiteral("^有效$");
+    QTest::newRow("from pz.ini") << true << QStringList{} << QStringLiteral("开始检测: 1 条  同时 2 个  超时 4000 毫秒")
+                                 << measured;
+    QTest::newRow("from the options") << false << QStringList{QStringLiteral("--size"),    QStringLiteral("--delay"),
+                                                              QStringLiteral("--jobs"),    QStringLiteral("3"),
+                                                              QStringLiteral("--timeout"), QStringLiteral("5000")}
+                                      << QStringLiteral("开始检测: 1 条  同时 3 个  超时 5000 毫秒") << measured;
+    QTest::newRow("options over pz.ini") << true
+                                         << QStringList{QStringLiteral("--jobs=1"), QStringLiteral("--timeout=2500")}
+                                         << QStringLiteral("开始检测: 1 条  同时 1 个  超时 2500 毫秒") << measured;
 }
 
 // pz.ini gives the defaults and the options override them for the run only: pz.ini is never

@@ -98,7 +98,8 @@ void TestCliStoreCommands::importEncodings()
 
     const std::vector<SourceRow> rows = storedRows(store);
     QCOMPARE(rows.size(), size_t(kNames.size()));
-    const QRegularExpression addTime(QStringLiteral("^\\d{4}年\\d{1,2}月\\d{1,2}日(\\d{1,2}时(\\d{1,2}分(\\d{1,2}秒)?)?)?$"));
+    const QRegularExpression addTime(
+        QStringLiteral("^\\d{4}年\\d{1,2}月\\d{1,2}日(\\d{1,2}时(\\d{1,2}分(\\d{1,2}秒)?)?)?$"));
     for (size_t i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].record.name, kNames[qsizetype(i)]);
         QCOMPARE(rows[i].record.url, kUrls[qsizetype(i)]);
@@ -119,7 +120,8 @@ void TestCliStoreCommands::importSeveralFiles()
     QVERIFY(writeBytes(empty, "no address here\r\n"));
     const CliResult result = runCli(inHome(store.dir.path(), {QStringLiteral("import"), first, second, empty}));
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, QStringLiteral("%1: 导入 2 条\n%2: 导入 1 条\n%3: 导入 0 条\n共导入: 3 条\n").arg(first, second, empty));
+    QCOMPARE(result.out,
+             QStringLiteral("%1: 导入 2 条\n%2: 导入 1 条\n%3: 导入 0 条\n共导入: 3 条\n").arg(first, second, empty));
     QStringList names;
     for (const SourceRow &row : storedRows(store))
         names << row.record.name;
@@ -141,7 +143,8 @@ void TestCliStoreCommands::listForms()
     store.connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 节目名称 = ? WHERE ID = ?"),
                              {QStringLiteral("多\r\n行\\"), ids[0]});
 
-    const CliResult tsv = runCli(inHome(store.dir.path(), {QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("tsv")}));
+    const CliResult tsv =
+        runCli(inHome(store.dir.path(), {QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("tsv")}));
     QCOMPARE(tsv.exitCode, 0);
     const QString expected = QStringLiteral("ID\t节目名称\t直播地址\t添加时间\t检测信息\n"
                                             "%1\t多\\r\\n行\\\\\thttp://127.0.0.1/a\\\\b\t2014年7月6日\t有效 12MS\n"
@@ -157,8 +160,10 @@ void TestCliStoreCommands::listForms()
     const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[0].contains(QStringLiteral("节目名称")) && lines[0].contains(QStringLiteral("直播地址")));
-    QVERIFY(lines[1].contains(QStringLiteral("多\\r\\n行\\\\")) && lines[1].endsWith(QStringLiteral("http://127.0.0.1/a\\\\b")));
-    QVERIFY(lines[3].trimmed().startsWith(QString::number(ids[2] + 1) + u' ') && lines[3].contains(QStringLiteral("失效")));
+    QVERIFY(lines[1].contains(QStringLiteral("多\\r\\n行\\\\"))
+            && lines[1].endsWith(QStringLiteral("http://127.0.0.1/a\\\\b")));
+    QVERIFY(lines[3].trimmed().startsWith(QString::number(ids[2] + 1) + u' ')
+            && lines[3].contains(QStringLiteral("失效")));
     // The address column starts at the same terminal column on every line (these texts hold
     // ASCII and Chinese characters only; a Chinese character is two columns wide).
     const auto columnOf = [](const QString &line, const QString &text) {
@@ -197,8 +202,8 @@ void TestCliStoreCommands::listStatus()
         {QStringLiteral("f"), QStringLiteral("http://127.0.0.1/f"), QString()},
         {QStringLiteral("g"), QStringLiteral("http://127.0.0.1/g"), QStringLiteral("")},
     });
-    const CliResult result = runCli(inHome(store.dir.path(), {QStringLiteral("list"), QStringLiteral("--status"), status,
-                                                              QStringLiteral("--format=tsv")}));
+    const CliResult result = runCli(inHome(store.dir.path(), {QStringLiteral("list"), QStringLiteral("--status"),
+                                                              status, QStringLiteral("--format=tsv")}));
     QCOMPARE(result.exitCode, 0);
     QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
     lines.removeFirst();
@@ -219,17 +224,19 @@ void TestCliStoreCommands::exportBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray mark("\xEF\xBB\xBF");
     const QByteArray valid = QStringLiteral("央视=>http://127.0.0.1/1\r\n体育=>http://127.0.0.1/3\r\n").toUtf8();
-    QTest::newRow("valid by default, suffix added") << QStringList{} << QStringLiteral("out") << QStringLiteral("out.tv")
-                                                    << mark + valid;
+    QTest::newRow("valid by default, suffix added")
+        << QStringList{} << QStringLiteral("out") << QStringLiteral("out.tv") << mark + valid;
     QTest::newRow("suffix already there") << QStringList{QStringLiteral("--filter"), QStringLiteral("valid")}
                                           << QStringLiteral("out.TV") << QStringLiteral("out.TV") << mark + valid;
-    QTest::newRow("all") << QStringList{QStringLiteral("--filter=all")} << QStringLiteral("全部") << QStringLiteral("全部.tv")
-                         << mark
-            + QStringLiteral("央视=>http://127.0.0.1/1\r\n坏台=>http://127.0.0.1/2\r\n体育=>http://127.0.0.1/3\r\n"
-                             "慢台=>http://127.0.0.1/4\r\n新台=>http://127.0.0.1/5\r\n")
-                  .toUtf8();
-    QTest::newRow("failed") << QStringList{QStringLiteral("--filter"), QStringLiteral("failed")} << QStringLiteral("bad")
-                            << QStringLiteral("bad.tv") << mark + QStringLiteral("坏台=>http://127.0.0.1/2\r\n").toUtf8();
+    QTest::newRow("all")
+        << QStringList{QStringLiteral("--filter=all")} << QStringLiteral("全部") << QStringLiteral("全部.tv")
+        << mark
+               + QStringLiteral("央视=>http://127.0.0.1/1\r\n坏台=>http://127.0.0.1/2\r\n体育=>http://127.0.0.1/3\r\n"
+                                "慢台=>http://127.0.0.1/4\r\n新台=>http://127.0.0.1/5\r\n")
+                     .toUtf8();
+    QTest::newRow("failed") << QStringList{QStringLiteral("--filter"), QStringLiteral("failed")}
+                            << QStringLiteral("bad") << QStringLiteral("bad.tv")
+                            << mark + QStringLiteral("坏台=>http://127.0.0.1/2\r\n").toUtf8();
 }
 
 // The file holds the text export's bytes, with the separator and suffix of pz.ini.
@@ -265,7 +272,8 @@ void TestCliStoreCommands::removals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<int>>("kept"); // positions in the seeded store, from 0
-    QTest::newRow("failed") << QStringList{QStringLiteral("purge"), QStringLiteral("--status"), QStringLiteral("failed")}
+    QTest::newRow("failed") << QStringList{QStringLiteral("purge"), QStringLiteral("--status"),
+                                           QStringLiteral("failed")}
                             << QList<int>{1, 2, 4};
     QTest::newRow("timed out") << QStringList{QStringLiteral("purge"), QStringLiteral("--status=timeout")}
                                << QList<int>{0, 2, 3, 4};

@@ -40,10 +40,11 @@ void TestCliUsage::rejected_data()
         QStringLiteral("valid|timeout|failed|unchecked"));
     row("value missing at the end", {QStringLiteral("list"), QStringLiteral("--format")}, 2,
         QStringLiteral("--format 缺少值"));
-    row("value given to a flag", {QStringLiteral("clear"), QStringLiteral("--yes=1")}, 2, QStringLiteral("--yes 不带值"));
+    row("value given to a flag", {QStringLiteral("clear"), QStringLiteral("--yes=1")}, 2,
+        QStringLiteral("--yes 不带值"));
     row("import without a file", {QStringLiteral("import")}, 2, QStringLiteral("import 缺少"));
-    row("unknown encoding", {QStringLiteral("import"), missing, QStringLiteral("--encoding"), QStringLiteral("big5")}, 2,
-        QStringLiteral("auto|ansi|utf-8|unicode"));
+    row("unknown encoding", {QStringLiteral("import"), missing, QStringLiteral("--encoding"), QStringLiteral("big5")},
+        2, QStringLiteral("auto|ansi|utf-8|unicode"));
     row("export without a file", {QStringLiteral("export")}, 2, QStringLiteral("export 缺少"));
     row("export to two files", {QStringLiteral("export"), QStringLiteral("a"), QStringLiteral("b")}, 2,
         QStringLiteral("多出参数 b"));
@@ -51,7 +52,8 @@ void TestCliUsage::rejected_data()
     row("two check modes", {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--unchecked")}, 2,
         QStringLiteral("只能选一个"));
     row("empty check status", {QStringLiteral("check"), QStringLiteral("--status=")}, 2, QStringLiteral("不能为空"));
-    row("no jobs", {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("0")}, 2, QStringLiteral("1 到 64"));
+    row("no jobs", {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("0")}, 2,
+        QStringLiteral("1 到 64"));
     row("too many jobs", {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("65")}, 2,
         QStringLiteral("1 到 64"));
     row("jobs not a number", {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("4x")}, 2,
@@ -91,18 +93,21 @@ void TestCliUsage::help_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("synopsis");
-    QTest::newRow("tool") << QStringList{QStringLiteral("--help")} << QStringLiteral("用法: shuxia-cli [--home 文件夹] 命令");
+    QTest::newRow("tool") << QStringList{QStringLiteral("--help")}
+                          << QStringLiteral("用法: shuxia-cli [--home 文件夹] 命令");
     QTest::newRow("help command") << QStringList{QStringLiteral("help"), QStringLiteral("check")}
                                   << QStringLiteral("用法: shuxia-cli [--home 文件夹] check [--all]");
-    const QStringList commands{QStringLiteral("import"), QStringLiteral("list"), QStringLiteral("check"),
+    const QStringList commands{QStringLiteral("import"), QStringLiteral("list"),  QStringLiteral("check"),
                                QStringLiteral("export"), QStringLiteral("purge"), QStringLiteral("dedupe"),
                                QStringLiteral("clear")};
     for (const QString &command : commands) {
         QTest::addRow("%s --help", qPrintable(command))
-            << QStringList{command, QStringLiteral("--help")} << QStringLiteral("用法: shuxia-cli [--home 文件夹] ") + command;
+            << QStringList{command, QStringLiteral("--help")}
+            << QStringLiteral("用法: shuxia-cli [--home 文件夹] ") + command;
     }
     QTest::newRow("help wins over bad options")
-        << QStringList{QStringLiteral("-h"), QStringLiteral("purge"), QStringLiteral("--status"), QStringLiteral("valid")}
+        << QStringList{QStringLiteral("-h"), QStringLiteral("purge"), QStringLiteral("--status"),
+                       QStringLiteral("valid")}
         << QStringLiteral("用法: shuxia-cli [--home 文件夹] purge [--status failed|timeout]");
 }
 
@@ -128,8 +133,8 @@ void TestCliUsage::importNeedsEveryFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("A,http://127.0.0.1/a\r\n");
     file.close();
-    const CliResult result = runCli(inHome(store.dir.path(), {QStringLiteral("import"), good,
-                                                              store.dir.filePath(QStringLiteral("gone.txt"))}));
+    const CliResult result = runCli(
+        inHome(store.dir.path(), {QStringLiteral("import"), good, store.dir.filePath(QStringLiteral("gone.txt"))}));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errorLines().size(), 1);
     QVERIFY(result.err.contains(QStringLiteral("gone.txt")));
@@ -142,8 +147,8 @@ void TestCliUsage::unusableHome_data()
     QTest::addColumn<QByteArray>("storeBytes"); // empty: no store file
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder missing") << false << QByteArray() << QStringLiteral("程序文件夹不存在");
-    QTest::newRow("store is not a database") << true << QByteArray("CCTV-1,http://127.0.0.1/1\r\n")
-                                             << QStringLiteral("无法打开");
+    QTest::newRow("store is not a database")
+        << true << QByteArray("CCTV-1,http://127.0.0.1/1\r\n") << QStringLiteral("无法打开");
 }
 
 // A home that cannot be used is a failure of the work, reported once; nothing is made in it.
@@ -165,8 +170,9 @@ void TestCliUsage::unusableHome()
     QCOMPARE(result.errorLines().size(), 1);
     QVERIFY2(result.err.contains(reason), qPrintable(result.err));
     QCOMPARE(result.out, QString());
-    QVERIFY(!QFileInfo::exists(home) || QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-                                            == QStringList{QStringLiteral("节目源.mdb")});
+    QVERIFY(!QFileInfo::exists(home)
+            || QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                   == QStringList{QStringLiteral("节目源.mdb")});
     if (!storeBytes.isEmpty()) {
         QFile store(storePath);
         QVERIFY(store.open(QIODevice::ReadOnly));

@@ -24,8 +24,8 @@ void TestAddTime::format_data()
     QTest::newRow("midnight") << QDateTime(day, QTime(0, 0, 0)) << "2014年7月6日";
     QTest::newRow("seconds after midnight") << QDateTime(day, QTime(0, 0, 7)) << "2014年7月6日0时0分7秒";
     QTest::newRow("minute after midnight") << QDateTime(day, QTime(0, 1, 0)) << "2014年7月6日0时1分";
-    QTest::newRow("afternoon, two digits") << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))
-                                          << "2023年12月31日23时59分59秒";
+    QTest::newRow("afternoon, two digits")
+        << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)) << "2023年12月31日23时59分59秒";
     QTest::newRow("seconds without minutes") << QDateTime(day, QTime(15, 0, 30)) << "2014年7月6日15时0分30秒";
 }
 

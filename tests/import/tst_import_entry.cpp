@@ -1,20 +1,21 @@
 // Catches an entry point that opens 编码窗口 for the wrong files or drops, reads the file wrongly,
 // forgets the combo-box rule of manual entry, or an import whose rows, count, status texts or
 // closing reload do not arrive; also a second import that interleaves with the first.
-#include "import/encoding_window.h"
-#include "import/import_commands.h"
-#include "import/import_controller.h"
-#include "import/text_import.h"
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/status_line.h"
 #include "check/check_state.h"
+#include "import/encoding_window.h"
+#include "import/import_commands.h"
+#include "import/import_controller.h"
+#include "import/text_import.h"
 #include "scripted_prompts.h"
 #include "store/grid_reload.h"
 #include "store/source_grid.h"
 #include "temp_store.h"
 
+#include "status_recorder.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDropEvent>
@@ -22,7 +23,6 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include "status_recorder.h"
 
 #include <QtTest>
 
@@ -66,7 +66,8 @@ struct Program
 };
 
 // Three sources with CR LF, CR and LF line ends.
-const QByteArray kUtf8List = QStringLiteral("CCTV-1,http://h/1\r\n湖南卫视rtp://h/2\r#EXTM3U\n😀台,https://h/3").toUtf8();
+const QByteArray kUtf8List =
+    QStringLiteral("CCTV-1,http://h/1\r\n湖南卫视rtp://h/2\r#EXTM3U\n😀台,https://h/3").toUtf8();
 
 // The edit box shows every line end as one LF.
 QString shown(QString text)
@@ -250,7 +251,8 @@ void TestImportEntry::importEndsInStoreAndGrid()
     Program p;
     p.store.add({{"旧", "http://old/", "有效"}});
     StatusRecorder recorder(p.status);
-    ImportController controller(p.context, [] { return QDateTime(QDate(2014, 7, 6), QTime(9, 0, 0)).toMSecsSinceEpoch(); });
+    ImportController controller(p.context,
+                                [] { return QDateTime(QDate(2014, 7, 6), QTime(9, 0, 0)).toMSecsSinceEpoch(); });
     controller.FilesDropped({p.writeFile("list.txt", kUtf8List)});
     EncodingWindow *window = controller.encodingWindow();
     QTest::mouseClick(window->stepButton(), Qt::LeftButton);

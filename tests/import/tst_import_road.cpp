@@ -22,19 +22,32 @@ void TestImportRoad::chosen_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<ImportRoad>("road");
 
-    QTest::newRow("txt") << "/home/u/list.txt" << ".txt" << ImportRoad::TextList;
-    QTest::newRow("upper TXT") << "/home/u/LIST.TXT" << ".TXT" << ImportRoad::TextList;
-    QTest::newRow("mixed Tv") << "/home/u/list.Tv" << ".Tv" << ImportRoad::TextList;
-    QTest::newRow("lsx") << "/home/u/list.lsx" << ".lsx" << ImportRoad::ExchangeFile;
-    QTest::newRow("LSX") << "/home/u/list.LSX" << ".LSX" << ImportRoad::ExchangeFile;
-    QTest::newRow("other") << "/home/u/list.m3u" << ".m3u" << ImportRoad::None;
-    QTest::newRow("txt inside name") << "/home/u/list.txt.bak" << ".bak" << ImportRoad::None;
-    QTest::newRow("no dot") << "/home/u/list" << "" << ImportRoad::None;
-    QTest::newRow("dot only in folder") << "/home/a.txt/list" << "" << ImportRoad::None;
-    QTest::newRow("blank after last dot") << "/home/u/list.t xt" << "" << ImportRoad::None;
-    QTest::newRow("blank before the dot") << "/home/u/my list.txt" << ".txt" << ImportRoad::TextList;
-    QTest::newRow("chinese name") << "/home/u/直播源.txt" << ".txt" << ImportRoad::TextList;
-    QTest::newRow("empty (cancelled dialog)") << "" << "" << ImportRoad::None;
+    QTest::newRow("txt") << "/home/u/list.txt"
+                         << ".txt" << ImportRoad::TextList;
+    QTest::newRow("upper TXT") << "/home/u/LIST.TXT"
+                               << ".TXT" << ImportRoad::TextList;
+    QTest::newRow("mixed Tv") << "/home/u/list.Tv"
+                              << ".Tv" << ImportRoad::TextList;
+    QTest::newRow("lsx") << "/home/u/list.lsx"
+                         << ".lsx" << ImportRoad::ExchangeFile;
+    QTest::newRow("LSX") << "/home/u/list.LSX"
+                         << ".LSX" << ImportRoad::ExchangeFile;
+    QTest::newRow("other") << "/home/u/list.m3u"
+                           << ".m3u" << ImportRoad::None;
+    QTest::newRow("txt inside name") << "/home/u/list.txt.bak"
+                                     << ".bak" << ImportRoad::None;
+    QTest::newRow("no dot") << "/home/u/list"
+                            << "" << ImportRoad::None;
+    QTest::newRow("dot only in folder") << "/home/a.txt/list"
+                                        << "" << ImportRoad::None;
+    QTest::newRow("blank after last dot") << "/home/u/list.t xt"
+                                          << "" << ImportRoad::None;
+    QTest::newRow("blank before the dot") << "/home/u/my list.txt"
+                                          << ".txt" << ImportRoad::TextList;
+    QTest::newRow("chinese name") << "/home/u/直播源.txt"
+                                  << ".txt" << ImportRoad::TextList;
+    QTest::newRow("empty (cancelled dialog)") << ""
+                                              << "" << ImportRoad::None;
 }
 
 void TestImportRoad::chosen()
@@ -53,15 +66,24 @@ void TestImportRoad::dropped_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<ImportRoad>("road");
 
-    QTest::newRow("one txt") << 1 << "/home/u/list.txt" << "txt" << ImportRoad::TextList;
-    QTest::newRow("one TV") << 1 << "/home/u/list.TV" << "TV" << ImportRoad::TextList;
-    QTest::newRow("one lsx") << 1 << "/home/u/list.lsx" << "lsx" << ImportRoad::ExchangeFile;
-    QTest::newRow("two txt") << 2 << "/home/u/list.txt" << "txt" << ImportRoad::None;
-    QTest::newRow("two lsx") << 2 << "/home/u/list.LSX" << "LSX" << ImportRoad::None;
-    QTest::newRow("no dot anywhere") << 1 << "/home/u/list" << "/home/u/list" << ImportRoad::None;
-    QTest::newRow("dot in folder") << 1 << "/home/a.b/list" << "b/list" << ImportRoad::None;
-    QTest::newRow("folder named txt") << 1 << "/home/a.txt/list" << "txt/list" << ImportRoad::None;
-    QTest::newRow("other") << 1 << "/home/u/list.m3u8" << "m3u8" << ImportRoad::None;
+    QTest::newRow("one txt") << 1 << "/home/u/list.txt"
+                             << "txt" << ImportRoad::TextList;
+    QTest::newRow("one TV") << 1 << "/home/u/list.TV"
+                            << "TV" << ImportRoad::TextList;
+    QTest::newRow("one lsx") << 1 << "/home/u/list.lsx"
+                             << "lsx" << ImportRoad::ExchangeFile;
+    QTest::newRow("two txt") << 2 << "/home/u/list.txt"
+                             << "txt" << ImportRoad::None;
+    QTest::newRow("two lsx") << 2 << "/home/u/list.LSX"
+                             << "LSX" << ImportRoad::None;
+    QTest::newRow("no dot anywhere") << 1 << "/home/u/list"
+                                     << "/home/u/list" << ImportRoad::None;
+    QTest::newRow("dot in folder") << 1 << "/home/a.b/list"
+                                   << "b/list" << ImportRoad::None;
+    QTest::newRow("folder named txt") << 1 << "/home/a.txt/list"
+                                      << "txt/list" << ImportRoad::None;
+    QTest::newRow("other") << 1 << "/home/u/list.m3u8"
+                           << "m3u8" << ImportRoad::None;
 }
 
 void TestImportRoad::dropped()

@@ -51,10 +51,14 @@ void TestPreviewEncoding::views_data()
     QTest::newRow("utf-8 with mark") << utf8 << QByteArray("\xEF\xBB\xBF") + kList.toUtf8() << kList;
     QTest::newRow("utf-8 without mark keeps first character") << utf8 << kList.toUtf8() << kList;
     QTest::newRow("utf-8 keeps what gbk cannot hold") << utf8 << emoji.toUtf8() << emoji;
-    QTest::newRow("utf-8: only the leading mark goes")
-        << utf8 << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QString(QChar(0xFEFF)) + u'a';
-    QTest::newRow("utf-8: invalid bytes become replacement characters")
-        << utf8 << QByteArray("a\xFF\xFE" "b") << QStringLiteral("a\uFFFD\uFFFDb");
+    QTest::newRow("utf-8: only the leading mark goes") << utf8
+                                                       << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                     "a")
+                                                       << QString(QChar(0xFEFF)) + u'a';
+    QTest::newRow("utf-8: invalid bytes become replacement characters") << utf8
+                                                                        << QByteArray("a\xFF\xFE"
+                                                                                      "b")
+                                                                        << QStringLiteral("a\uFFFD\uFFFDb");
     QTest::newRow("utf-8: cut sequence at the end")
         << utf8 << QByteArray("a\xE6\xB9") << QStringLiteral("a\uFFFD\uFFFD");
     QTest::newRow("utf-8: ends at a zero") << utf8 << QByteArray("ab\0cd", 5) << "ab";
@@ -65,8 +69,8 @@ void TestPreviewEncoding::views_data()
     QTest::newRow("unicode keeps what gbk cannot hold") << unicode << utf16le(emoji) << emoji;
     QTest::newRow("unicode: odd final byte ignored") << unicode << utf16le(QStringLiteral("湖南")) + 'x' << "湖南";
     QTest::newRow("unicode: one byte") << unicode << QByteArray("x") << "";
-    QTest::newRow("unicode: ends at a zero unit") << unicode << utf16le(QStringLiteral("ab")) + QByteArray(2, '\0') + utf16le(QStringLiteral("c"))
-                                                  << "ab";
+    QTest::newRow("unicode: ends at a zero unit")
+        << unicode << utf16le(QStringLiteral("ab")) + QByteArray(2, '\0') + utf16le(QStringLiteral("c")) << "ab";
 }
 
 void TestPreviewEncoding::views()

@@ -1,14 +1,14 @@
 // Catches an import that loses or mangles rows on their way to the store, reports success when
 // nothing was stored, leaves half a run (or an overwritten old row) behind after a failure, or
 // lets two imports interleave.
+#include "app/status_line.h"
 #include "import/text_import.h"
 #include "import/text_import_queue.h"
-#include "app/status_line.h"
 #include "store/db_recordset.h"
 #include "temp_store.h"
 
-#include <QMutex>
 #include "status_recorder.h"
+#include <QMutex>
 
 #include <QtTest>
 
@@ -21,7 +21,8 @@ using Row = std::tuple<QString, QString, QString, bool>; // name, url, add time,
 QList<Row> storedRows(DbConnection &connection)
 {
     QList<Row> rows;
-    auto result = connection.Execute("SELECT 节目名称, 直播地址, 添加时间, 检测信息 IS NULL FROM 电视直播源 ORDER BY ID");
+    auto result =
+        connection.Execute("SELECT 节目名称, 直播地址, 添加时间, 检测信息 IS NULL FROM 电视直播源 ORDER BY ID");
     if (!result)
         return rows;
     for (bool ok = result->MoveFirst(); ok && !result->IsEOF(); ok = result->MoveNext())
@@ -80,7 +81,8 @@ void TestTextImport::storesEveryAcceptedLine()
                               {"😀Ελληνικά", "http://h/😀x", time, true},
                               {"CCTV-1", "http://h/1", time, true}};
     QCOMPARE(storedRows(store.connection), expected);
-    QCOMPARE(recorder.texts(), (QStringList{"当前正在导入节目源数据中 请勿操作其他功能！", "节目源导入完毕！ 共导入:4条 正在刷新列表..."}));
+    QCOMPARE(recorder.texts(), (QStringList{"当前正在导入节目源数据中 请勿操作其他功能！",
+                                            "节目源导入完毕！ 共导入:4条 正在刷新列表..."}));
 }
 
 void TestTextImport::nothingToImportStillReports_data()
@@ -120,7 +122,8 @@ void TestTextImport::addTimeTakenForEachLine()
     QStringList times;
     for (const Row &row : storedRows(store.connection))
         times << std::get<2>(row);
-    QCOMPARE(times, (QStringList{"2014年7月6日9时5分", "2014年7月6日9时5分", "2014年7月6日9时5分1秒", "2014年7月6日9时5分1秒"}));
+    QCOMPARE(times, (QStringList{"2014年7月6日9时5分", "2014年7月6日9时5分", "2014年7月6日9时5分1秒",
+                                 "2014年7月6日9时5分1秒"}));
 }
 
 void TestTextImport::failedRowRollsBackTheRun_data()
@@ -137,8 +140,9 @@ void TestTextImport::failedRowRollsBackTheRun()
     TempStore store;
     store.add({{"旧1", "http://old/1", "有效"}, {"旧2", "http://old/2", QString()}});
     const QList<Row> before = storedRows(store.connection);
-    QVERIFY(store.connection.Execute("CREATE TRIGGER refuse BEFORE INSERT ON 电视直播源 WHEN NEW.直播地址 = 'http://bad/' "
-                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QVERIFY(
+        store.connection.Execute("CREATE TRIGGER refuse BEFORE INSERT ON 电视直播源 WHEN NEW.直播地址 = 'http://bad/' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     StatusLine status;
     StatusRecorder recorder(status);
 
@@ -204,7 +208,8 @@ void TestTextImport::cancelledRunStoresNothing()
     TempStore store;
     StatusLine status;
     std::atomic<bool> cancel{true};
-    const TextImportResult result = ImportTextSources(u"a,http://h/1\nb,http://h/2", store.path, status, fixedClock, &cancel);
+    const TextImportResult result =
+        ImportTextSources(u"a,http://h/1\nb,http://h/2", store.path, status, fixedClock, &cancel);
     QVERIFY(result.cancelled);
     QVERIFY(!result.stored);
     QCOMPARE(store.count(), 0);

@@ -68,12 +68,13 @@ void TestDbConnection::executeBindsValuesLiterally()
     const QString evil = QStringLiteral("x'); DELETE FROM 电视直播源; --");
     store.add({{QStringLiteral("A"), QStringLiteral("http://h/1"), QString()}});
     qint64 affected = -1;
-    auto result = store.connection.Execute(
-        QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES (?, ?)"), {evil, QStringLiteral("u")}, &affected);
+    auto result = store.connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES (?, ?)"),
+                                           {evil, QStringLiteral("u")}, &affected);
     QVERIFY(result);
     QCOMPARE(affected, 1);
     QCOMPARE(store.count(), 2);
-    auto read = store.connection.Execute(QStringLiteral("SELECT 节目名称 FROM 电视直播源 WHERE 直播地址 = ?"), {QStringLiteral("u")});
+    auto read = store.connection.Execute(QStringLiteral("SELECT 节目名称 FROM 电视直播源 WHERE 直播地址 = ?"),
+                                         {QStringLiteral("u")});
     QVERIFY(read->MoveFirst());
     QCOMPARE(read->GetFieldByName(QStringLiteral("节目名称")).toString(), evil);
 }
@@ -126,8 +127,8 @@ void TestDbConnection::failedAddNewNeverEditsTheCurrentRecord()
     TempStore store;
     store.add({{QStringLiteral("first"), QStringLiteral("u1"), QString()}});
     // A trigger refuses new rows: the pending one fails when the next AddNew stores it.
-    QVERIFY(store.connection.Execute(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON 电视直播源 WHEN NEW.直播地址 = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(store.connection.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 电视直播源 WHEN "
+                                                    "NEW.直播地址 = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     DbRecordset set;
     QVERIFY(set.Open(SourceStore::kTable, store.connection, false));
     QVERIFY(set.MoveFirst());

@@ -44,7 +44,8 @@ void TestSourceGrid::init()
     m_status = std::make_unique<StatusLine>();
     m_checkState = std::make_unique<CheckState>();
     m_grid = std::make_unique<SourceGrid>(*m_settings);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_context = AppContext();
     m_context.settings = m_settings.get();
     m_context.statusLine = m_status.get();
@@ -113,11 +114,13 @@ void TestSourceGrid::editWritesByIdAndRestoresWhenRefused()
     bool refuse = false;
     m_grid->setEditWriter([&](const SourceRecord &edited) {
         return !refuse
-            && SourceStore::updateEditableFields(m_store->connection, edited.id, edited.name, edited.url, edited.addTime);
+               && SourceStore::updateEditableFields(m_store->connection, edited.id, edited.name, edited.url,
+                                                    edited.addTime);
     });
     ReloadSourceGrid(m_context);
     QVERIFY(m_grid->setData(m_grid->index(1, SourceGrid::NameColumn), QStringLiteral("新名字")));
-    auto read = m_store->connection.Execute(QStringLiteral("SELECT 节目名称, 直播地址 FROM 电视直播源 WHERE ID = ?"), {ids[1]});
+    auto read =
+        m_store->connection.Execute(QStringLiteral("SELECT 节目名称, 直播地址 FROM 电视直播源 WHERE ID = ?"), {ids[1]});
     QVERIFY(read->MoveFirst());
     QCOMPARE(read->GetFieldByIndex(0).toString(), QStringLiteral("新名字"));
     QCOMPARE(read->GetFieldByIndex(1).toString(), QStringLiteral("u2"));

@@ -27,8 +27,9 @@ struct TempStore
     {
         std::vector<qint64> ids;
         for (const auto &[name, url, status] : rows) {
-            connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
-                               {name, url, QStringLiteral("2014年7月6日"), status.isNull() ? QVariant() : QVariant(status)});
+            connection.Execute(
+                QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
+                {name, url, QStringLiteral("2014年7月6日"), status.isNull() ? QVariant() : QVariant(status)});
             auto result = connection.Execute(QStringLiteral("SELECT max(ID) FROM 电视直播源"));
             result->MoveFirst();
             ids.push_back(result->GetFieldByIndex(0).toLongLong());
