@@ -122,7 +122,6 @@ void MainWindow::registerOwnCommands()
     commands.add(CommandId::SettingsCheck, [this, ini] { OpenSettings(m_settings, ini, 1, this); });
     commands.add(CommandId::SettingsExport, [this, ini] { OpenSettings(m_settings, ini, 2, this); });
     commands.add(CommandId::SettingsPlayer, [this, ini] { OpenSettings(m_settings, ini, 3, this); });
-    commands.add(CommandId::CheckStop, [this] { m_checkState.stopRequested = 1; });
 }
 
 bool MainWindow::StartUp()
