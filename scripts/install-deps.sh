@@ -11,7 +11,7 @@ packages=(
   fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(sqlite3 xvfb xauth x11-utils ffmpeg imagemagick time)
+  packages+=(ccache sqlite3 xvfb xauth x11-utils ffmpeg imagemagick time)
 fi
 
 missing=()

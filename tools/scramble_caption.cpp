@@ -1,6 +1,6 @@
 // Prints the stored (scrambled) form of each caption text given on the command line, made with
 // the program's key and mask, for pasting into src/app/stored_text.cpp.
-#include "app/stored_text.h"
+#include "base/stored_text.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

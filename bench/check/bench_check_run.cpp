@@ -2,10 +2,10 @@
 // Usage: bench_check_run [--sources N] [--jobs J] [--wait MS]
 // Prints one line: sources, jobs, wall, CPU, peak memory, verdicts, per-source figures and a
 // digest of every verdict in row order (equal digests: equal verdicts).
-#include "app/settings.h"
-#include "app/status_line.h"
+#include "base/settings.h"
+#include "base/status_line.h"
 #include "check/check_run.h"
-#include "check/check_state.h"
+#include "base/check_state.h"
 #include "check/probe_record.h"
 #include "check/stream_probe.h"
 #include "peers/stream_peers.h"

@@ -1,17 +1,17 @@
 // Times the text export, the duplicate removals and the removal of ticked rows on a store file,
 // for bench/export/run.sh to set beside the sqlite3 command-line tool doing the same work.
 // Usage: bench_export export STORE OUT | dedupe-urls STORE | dedupe-names STORE | delete-ticked STORE
-#include "app/app_context.h"
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "app/user_prompts.h"
-#include "check/check_state.h"
+#include "base/ui/app_context.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "base/user_prompts.h"
+#include "base/check_state.h"
 #include "export/text_export.h"
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
-#include "store/deletion_commands.h"
-#include "store/grid_reload.h"
-#include "store/source_grid.h"
+#include "store/ui/deletion_commands.h"
+#include "store/ui/grid_reload.h"
+#include "store/ui/source_grid.h"
 #include "store/source_store.h"
 
 #include <QCoreApplication>

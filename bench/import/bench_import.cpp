@@ -1,7 +1,7 @@
 // Imports a source list into a store the way 确定导入 does after the UTF-8 view: the file's bytes
 // are read whole, decoded, let go, and the text goes through ImportTextSources.
 // Usage: bench_import LIST STORE   (prints read_ms, import_ms and the count)
-#include "app/status_line.h"
+#include "base/status_line.h"
 #include "import/add_time.h"
 #include "import/pending_import_bytes.h"
 #include "import/preview_encoding.h"

@@ -1,13 +1,13 @@
 // Reloads the grid model from a store file once and prints the time it took and the peak memory,
 // for bench/store/run.sh to set beside the sqlite3 command-line tool reading the same rows.
-#include "app/app_context.h"
-#include "app/heap_tuning.h"
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "check/check_state.h"
+#include "base/ui/app_context.h"
+#include "base/heap_tuning.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "base/check_state.h"
 #include "store/db_connection.h"
-#include "store/grid_reload.h"
-#include "store/source_grid.h"
+#include "store/ui/grid_reload.h"
+#include "store/ui/source_grid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

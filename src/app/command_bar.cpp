@@ -1,7 +1,7 @@
-#include "command_bar.h"
+#include "app/command_bar.h"
 
-#include "app_context.h"
-#include "check/check_state.h"
+#include "base/ui/app_context.h"
+#include "base/check_state.h"
 
 #include <QCursor>
 #include <QGroupBox>

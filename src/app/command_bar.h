@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_menu.h"
+#include "base/command_menu.h"
 
 #include <QMenu>
 #include <QObject>

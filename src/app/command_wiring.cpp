@@ -1,12 +1,12 @@
-#include "command_wiring.h"
+#include "app/command_wiring.h"
 
-#include "app_context.h"
-#include "check/check_commands.h"
-#include "check/check_controller.h"
-#include "export/export_commands.h"
-#include "import/import_commands.h"
-#include "settings.h"
-#include "store/store_commands.h"
+#include "base/ui/app_context.h"
+#include "check/ui/check_commands.h"
+#include "check/ui/check_controller.h"
+#include "export/ui/export_commands.h"
+#include "import/ui/import_commands.h"
+#include "base/settings.h"
+#include "store/ui/store_commands.h"
 
 void initSubsystems(AppContext &context)
 {

@@ -1,4 +1,4 @@
-#include "app/heap_tuning.h"
+#include "base/heap_tuning.h"
 #include "app/main_window.h"
 
 #include <QApplication>

@@ -1,16 +1,16 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "command_bar.h"
-#include "command_wiring.h"
-#include "program_paths.h"
-#include "settings_window.h"
-#include "status_label.h"
-#include "store/grid_reload.h"
-#include "store/source_grid.h"
-#include "store/source_grid_view.h"
+#include "app/command_bar.h"
+#include "app/command_wiring.h"
+#include "base/program_paths.h"
+#include "base/ui/settings_window.h"
+#include "base/ui/status_label.h"
+#include "store/ui/grid_reload.h"
+#include "store/ui/source_grid.h"
+#include "store/ui/source_grid_view.h"
 #include "store/source_store.h"
-#include "stored_text.h"
-#include "user_prompts.h"
+#include "base/stored_text.h"
+#include "base/ui/dialog_prompts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app_context.h"
-#include "check/check_state.h"
-#include "settings.h"
-#include "status_line.h"
+#include "base/ui/app_context.h"
+#include "base/check_state.h"
+#include "base/settings.h"
+#include "base/status_line.h"
 #include "store/db_connection.h"
 
 #include <QPixmap>

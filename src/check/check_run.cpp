@@ -1,13 +1,13 @@
-#include "check_run.h"
+#include "check/check_run.h"
 
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "check_state.h"
-#include "pumped_wait.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "base/check_state.h"
+#include "check/pumped_wait.h"
 #include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
-#include "stream_probe.h"
+#include "check/stream_probe.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "check_rules.h"
-#include "probe_record.h"
+#include "check/check_rules.h"
+#include "check/probe_record.h"
 #include "store/source_record.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "probe_record.h"
+#include "check/probe_record.h"
 
-#include "app/settings.h"
-#include "check_rules.h"
-#include "check_state.h"
-#include "pumped_wait.h"
+#include "base/settings.h"
+#include "check/check_rules.h"
+#include "base/check_state.h"
+#include "check/pumped_wait.h"
 #include "store/check_status.h"
 
 #include <vlc/vlc.h>

@@ -1,4 +1,4 @@
-#include "pumped_wait.h"
+#include "check/pumped_wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

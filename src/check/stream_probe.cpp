@@ -1,4 +1,4 @@
-#include "stream_probe.h"
+#include "check/stream_probe.h"
 
 #include <vlc/vlc.h>
 

@@ -1,12 +1,12 @@
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
 
 #include "check/check_run.h"
-#include "check/check_state.h"
+#include "base/check_state.h"
 #include "check/stream_probe.h"
-#include "check_tally.h"
-#include "cli_home.h"
-#include "cli_output.h"
-#include "source_listing.h"
+#include "cli/check_tally.h"
+#include "cli/cli_home.h"
+#include "cli/cli_output.h"
+#include "cli/source_listing.h"
 #include "store/source_store.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "check_tally.h"
+#include "cli/check_tally.h"
 
-#include "source_listing.h"
+#include "cli/source_listing.h"
 #include "store/check_status.h"
 
 #include <algorithm>

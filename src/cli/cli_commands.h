@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli_arguments.h"
+#include "cli/cli_arguments.h"
 
 // The subcommands. Each returns the process's exit code (CliArguments::ExitCode) and has
 // written its output and, for a failure, one error line.

@@ -1,6 +1,6 @@
-#include "cli_home.h"
+#include "cli/cli_home.h"
 
-#include "app/program_paths.h"
+#include "base/program_paths.h"
 #include "store/source_store.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "import_decoding.h"
+#include "cli/import_decoding.h"
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 #include "import/preview_encoding.h"
 
 #include <QStringDecoder>

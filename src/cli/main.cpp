@@ -1,6 +1,6 @@
-#include "cli_arguments.h"
-#include "cli_commands.h"
-#include "cli_output.h"
+#include "cli/cli_arguments.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_output.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "source_listing.h"
+#include "cli/source_listing.h"
 
 #include "check/check_rules.h"
-#include "cli_output.h"
+#include "cli/cli_output.h"
 #include "store/check_status.h"
 
 #include <algorithm>

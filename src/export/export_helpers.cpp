@@ -1,6 +1,6 @@
-#include "export_helpers.h"
+#include "export/export_helpers.h"
 
-#include "app/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <QThread>
 

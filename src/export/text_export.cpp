@@ -1,6 +1,6 @@
-#include "text_export.h"
+#include "export/text_export.h"
 
-#include "app/status_line.h"
+#include "base/status_line.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "add_time.h"
+#include "import/add_time.h"
 
 qint64 systemClock()
 {

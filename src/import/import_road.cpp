@@ -1,4 +1,4 @@
-#include "import_road.h"
+#include "import/import_road.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pending_import_bytes.h"
+#include "import/pending_import_bytes.h"
 
 void PendingImportBytes::set(QByteArray bytes)
 {

@@ -1,6 +1,6 @@
-#include "preview_encoding.h"
+#include "import/preview_encoding.h"
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 
 #include <QStringDecoder>
 

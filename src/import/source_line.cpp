@@ -1,4 +1,4 @@
-#include "source_line.h"
+#include "import/source_line.h"
 
 #include <array>
 

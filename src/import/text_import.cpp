@@ -1,7 +1,7 @@
-#include "text_import.h"
+#include "import/text_import.h"
 
-#include "app/status_line.h"
-#include "source_line.h"
+#include "base/status_line.h"
+#include "import/source_line.h"
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "add_time.h"
+#include "import/add_time.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "text_import_queue.h"
+#include "import/text_import_queue.h"
 
 TextImportQueue::TextImportQueue(QString storePath, StatusLine &status, ImportClock clock,
                                  std::function<void(const TextImportResult &)> stored)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "add_time.h"
-#include "text_import.h"
+#include "import/add_time.h"
+#include "import/text_import.h"
 
 #include <QString>
 

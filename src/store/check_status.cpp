@@ -1,6 +1,6 @@
-#include "check_status.h"
+#include "store/check_status.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace CheckStatus {
 

@@ -1,4 +1,4 @@
-#include "clipboard_copy.h"
+#include "store/clipboard_copy.h"
 
 #include <algorithm>
 

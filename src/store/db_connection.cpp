@@ -1,7 +1,7 @@
-#include "db_connection.h"
+#include "store/db_connection.h"
 
-#include "db_recordset.h"
-#include "sqlite_statement.h"
+#include "store/db_recordset.h"
+#include "store/sqlite_statement.h"
 
 #include <sqlite3.h>
 

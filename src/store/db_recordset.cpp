@@ -1,8 +1,8 @@
-#include "db_recordset.h"
+#include "store/db_recordset.h"
 
-#include "db_connection.h"
-#include "record_criteria.h"
-#include "sqlite_statement.h"
+#include "store/db_connection.h"
+#include "store/record_criteria.h"
+#include "store/sqlite_statement.h"
 
 #include <QFile>
 #include <QRegularExpression>

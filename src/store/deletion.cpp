@@ -1,6 +1,6 @@
-#include "deletion.h"
+#include "store/deletion.h"
 
-#include "db_connection.h"
+#include "store/db_connection.h"
 
 namespace Deletion {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "source_record.h"
+#include "store/source_record.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "record_criteria.h"
+#include "store/record_criteria.h"
 
 #include <QRegularExpression>
 

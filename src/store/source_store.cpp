@@ -1,7 +1,7 @@
-#include "source_store.h"
+#include "store/source_store.h"
 
-#include "db_connection.h"
-#include "sqlite_statement.h"
+#include "store/db_connection.h"
+#include "store/sqlite_statement.h"
 
 #include <QFile>
 #include <QFileInfo>

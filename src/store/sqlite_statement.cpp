@@ -1,4 +1,4 @@
-#include "sqlite_statement.h"
+#include "store/sqlite_statement.h"
 
 #include <sqlite3.h>
 

@@ -2,12 +2,12 @@
 // and closed, or a command bar whose buttons, menus and keys do not reach their commands.
 #include "app/command_bar.h"
 #include "app/main_window.h"
-#include "app/settings_window.h"
-#include "check/check_commands.h"
-#include "check/check_controller.h"
+#include "base/ui/settings_window.h"
+#include "check/ui/check_commands.h"
+#include "check/ui/check_controller.h"
 #include "scripted_prompts.h"
-#include "store/source_grid.h"
-#include "store/source_grid_view.h"
+#include "store/ui/source_grid.h"
+#include "store/ui/source_grid_view.h"
 
 #include <QCheckBox>
 #include <QFile>

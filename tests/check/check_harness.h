@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "check/check_state.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "base/check_state.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
 #include "temp_store.h"

@@ -1,12 +1,12 @@
 // Catches check commands that leave the menu, the progress bar or the grid in the wrong state,
 // put an outcome on another source after rows were deleted, or lose a start made while a run ends.
-#include "app/app_context.h"
-#include "check/check_commands.h"
-#include "check/check_controller.h"
+#include "base/ui/app_context.h"
+#include "check/ui/check_commands.h"
+#include "check/ui/check_controller.h"
 #include "check_harness.h"
 #include "peers/stream_peers.h"
 #include "scripted_prompts.h"
-#include "store/source_grid.h"
+#include "store/ui/source_grid.h"
 
 #include <QAbstractItemModelTester>
 #include <QProgressBar>

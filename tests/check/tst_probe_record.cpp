@@ -1,7 +1,7 @@
 // Catches a probe that misreads a real libVLC player: wrong delay or size text, a size carried
 // over, an outcome written twice, a listener detached twice (libVLC aborts) or left attached.
-#include "app/settings.h"
-#include "check/check_state.h"
+#include "base/settings.h"
+#include "base/check_state.h"
 #include "check/probe_record.h"
 #include "check/stream_probe.h"
 #include "peers/stream_peers.h"

@@ -1,12 +1,12 @@
 // Catches an export command that skips or misnames the save dialog, writes after Cancel, reads
 // the grid after the command started instead of its rows at that moment, or wires a menu item to
 // the wrong filter.
-#include "app/app_context.h"
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "export/export_commands.h"
+#include "base/ui/app_context.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "export/ui/export_commands.h"
 #include "scripted_prompts.h"
-#include "store/source_grid.h"
+#include "store/ui/source_grid.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

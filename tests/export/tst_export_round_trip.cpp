@@ -1,6 +1,6 @@
 // Catches an export whose file does not read back through the import as the same sources:
 // lost or mangled Chinese, emoji or characters outside GBK, cut long cells, or broken line ends.
-#include "app/status_line.h"
+#include "base/status_line.h"
 #include "export/text_export.h"
 #include "import/add_time.h"
 #include "import/preview_encoding.h"

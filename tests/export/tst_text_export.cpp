@@ -1,6 +1,6 @@
 // Catches an export that takes the wrong rows, changes cell text, ends with a zero byte, doubles
 // or drops the suffix, or reports success when the file could not be written.
-#include "app/status_line.h"
+#include "base/status_line.h"
 #include "export/text_export.h"
 
 #include <QDir>

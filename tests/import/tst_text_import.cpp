@@ -1,7 +1,7 @@
 // Catches an import that loses or mangles rows on their way to the store, reports success when
 // nothing was stored, leaves half a run (or an overwritten old row) behind after a failure, or
 // lets two imports interleave.
-#include "app/status_line.h"
+#include "base/status_line.h"
 #include "import/text_import.h"
 #include "import/text_import_queue.h"
 #include "store/db_recordset.h"

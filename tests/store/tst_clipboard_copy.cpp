@@ -1,12 +1,12 @@
 // Catches a clipboard copy that takes the wrong rows or order, alters cells, drops the last
 // line end, or leaves the rows highlighted.
-#include "app/app_context.h"
-#include "app/settings.h"
-#include "app/status_line.h"
+#include "base/ui/app_context.h"
+#include "base/settings.h"
+#include "base/status_line.h"
 #include "store/clipboard_copy.h"
-#include "store/source_grid.h"
-#include "store/source_grid_view.h"
-#include "store/store_commands.h"
+#include "store/ui/source_grid.h"
+#include "store/ui/source_grid_view.h"
+#include "store/ui/store_commands.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

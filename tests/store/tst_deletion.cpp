@@ -1,15 +1,15 @@
 // Catches removals that delete the wrong records, leave grid and store apart, run without the
 // confirmation, let a near-miss "OK" clear everything, or report a refused delete as done.
-#include "app/app_context.h"
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "check/check_state.h"
+#include "base/ui/app_context.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "base/check_state.h"
 #include "scripted_prompts.h"
-#include "store/deletion_commands.h"
-#include "store/grid_reload.h"
-#include "store/source_grid.h"
-#include "store/source_grid_view.h"
-#include "store/store_commands.h"
+#include "store/ui/deletion_commands.h"
+#include "store/ui/grid_reload.h"
+#include "store/ui/source_grid.h"
+#include "store/ui/source_grid_view.h"
+#include "store/ui/store_commands.h"
 #include "temp_store.h"
 
 #include <QAbstractItemModelTester>

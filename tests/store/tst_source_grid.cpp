@@ -1,11 +1,11 @@
 // Catches a grid that shows rows out of ID order, colours them wrongly, writes edits to the wrong
 // record or keeps a refused edit, or reloads under a running probe.
-#include "app/app_context.h"
-#include "app/settings.h"
-#include "app/status_line.h"
-#include "check/check_state.h"
-#include "store/grid_reload.h"
-#include "store/source_grid.h"
+#include "base/ui/app_context.h"
+#include "base/settings.h"
+#include "base/status_line.h"
+#include "base/check_state.h"
+#include "store/ui/grid_reload.h"
+#include "store/ui/source_grid.h"
 #include "temp_store.h"
 
 #include <QAbstractItemModelTester>

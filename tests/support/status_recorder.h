@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/status_line.h"
+#include "base/status_line.h"
 
 #include <QMutex>
 #include <QObject>

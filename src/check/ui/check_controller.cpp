@@ -1,0 +1,114 @@
+#include "check/ui/check_controller.h"
+
+#include "base/ui/app_context.h"
+#include "check/check_run.h"
+#include "base/check_state.h"
+#include "store/ui/source_grid.h"
+
+#include <QProgressBar>
+#include <QWidget>
+
+CheckController::CheckController(AppContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
+
+CheckController::~CheckController()
+{
+    // The window's members may be gone by now: only what this object owns is touched. The
+    // program's end calls shutdown() first (context.releaseEngine), so no run is left here.
+    m_pending.reset();
+    if (m_run) {
+        m_run->requestStop();
+        m_run->wait();
+        m_run.reset();
+    }
+    m_engine.ReleaseEngine();
+}
+
+bool CheckController::initEngine(const EngineOptions &options)
+{
+    return m_engine.InitEngine(options);
+}
+
+bool CheckController::runAlive() const
+{
+    return (m_run && m_run->isRunning()) || m_context.checkState->runThreadAlive.load() != 0;
+}
+
+void CheckController::startRun(CheckMode mode, const QString &statusFilter)
+{
+    CheckState &state = *m_context.checkState;
+    if (runAlive()) {
+        if (state.stopRequested.load() == 1)
+            m_pending = std::make_pair(mode, statusFilter);
+        return;
+    }
+    if (m_run)
+        m_run->wait();
+
+    CheckRunRequest request;
+    request.mode = mode;
+    request.statusFilter = statusFilter;
+    request.rows = m_context.grid->snapshot();
+    request.storePath = m_context.storePath;
+    request.jobs = jobs ? jobs() : 1;
+    if (m_engine.rendersToWindow() && m_context.probePanel)
+        m_engine.setPanelWindow(m_context.probePanel->winId());
+
+    auto run = std::make_unique<CheckRun>(m_engine, state, *m_context.settings, m_context.statusLine);
+    SourceGrid *grid = m_context.grid;
+    connect(
+        run.get(), &CheckRun::rowStatusChanged, grid,
+        [grid](qint64 id, const QString &text, quint32 colour) { grid->setStatusById(id, text, colour); },
+        Qt::QueuedConnection);
+    if (QProgressBar *bar = m_context.progressBar) {
+        connect(
+            run.get(), &CheckRun::progressChanged, bar,
+            [bar](int done, int total) {
+                bar->setRange(0, std::max(total, 1));
+                bar->setValue(std::min(done, std::max(total, 1)));
+            },
+            Qt::QueuedConnection);
+    }
+    connect(run.get(), &CheckRun::runFinished, this, &CheckController::onRunFinished, Qt::QueuedConnection);
+    if (!run->StartCheckRun(std::move(request)))
+        return;
+    if (QProgressBar *bar = m_context.progressBar) {
+        bar->setRange(0, std::max(run->rowsToCheck(), 1));
+        bar->setValue(0);
+        bar->show();
+    }
+    m_run = std::move(run);
+}
+
+void CheckController::stop()
+{
+    m_context.checkState->stopRequested.store(1);
+}
+
+void CheckController::onRunFinished(int count)
+{
+    if (m_run)
+        m_run->wait(); // its thread is past its last step
+    if (QProgressBar *bar = m_context.progressBar)
+        bar->hide();
+    emit runFinished(count);
+    if (m_pending) {
+        const auto [mode, filter] = *m_pending;
+        m_pending.reset();
+        startRun(mode, filter);
+    }
+}
+
+void CheckController::shutdown()
+{
+    m_pending.reset();
+    if (m_run) {
+        m_run->requestStop();
+        m_run->wait();
+        m_run.reset();
+    }
+    m_engine.ReleaseEngine();
+}

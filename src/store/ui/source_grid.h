@@ -1,0 +1,73 @@
+#pragma once
+
+#include "store/source_record.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <vector>
+
+struct Settings;
+
+// The grid of every source: a working copy of table 电视直播源 that the commands act on.
+// Columns: tick box, row number, name, URL, add time, check status, and the record's ID (hidden).
+class SourceGrid : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        TickColumn = 0,
+        RowNumberColumn,
+        NameColumn,
+        UrlColumn,
+        AddTimeColumn,
+        StatusColumn,
+        IdColumn,
+        ColumnCount
+    };
+
+    // Writes an edited name, URL and add time to the store by ID; false when the store refused.
+    using EditWriter = std::function<bool(const SourceRecord &edited)>;
+
+    explicit SourceGrid(const Settings &settings, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    void setEditWriter(EditWriter writer) { m_editWriter = std::move(writer); }
+
+    // Bulk changes, each announced to the view once.
+    void clear();
+    void replaceRows(std::vector<SourceRow> rows); // colours each row by its status
+    void appendRows(std::vector<SourceRow> rows);
+    void removeRowList(std::vector<int> rows); // any order; duplicates ignored
+    void invertAllTicks();
+
+    const std::vector<SourceRow> &rows() const { return m_rows; }
+    const SourceRow &row(int r) const { return m_rows[size_t(r)]; }
+    // A copy for a worker: the texts are shared, not copied.
+    std::vector<SourceRow> snapshot() const { return m_rows; }
+
+    // The row showing this ID, or -1. Rows are always in ascending ID order: a reload reads them
+    // so, new records get larger IDs, and removals keep the order.
+    int rowForId(qint64 id) const;
+    void setTicked(int row, bool ticked);
+    void setStatus(int row, const QString &status, std::uint32_t colour);
+    void setStatusById(qint64 id, const QString &status, std::uint32_t colour);
+    void applyRowColour(int row); // by the status text, from the settings
+
+signals:
+    // Every row was replaced from the store (the select-all tick box goes off).
+    void reloaded();
+
+private:
+    void emitRowChanged(int row);
+
+    const Settings &m_settings;
+    std::vector<SourceRow> m_rows;
+    EditWriter m_editWriter;
+};

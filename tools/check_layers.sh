@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fails when an include points up a layer: base < store < import, export, check, player, web,
+# update < cli, app. A core folder (not ui/) includes no widget header and nothing from a ui/
+# folder; only app includes app; cli includes core folders only.
+set -uo pipefail
+src=${1:-$(dirname "$0")/../src}
+cd "$src" || exit 2
+
+declare -A allowed=(
+  [base]="base"
+  [store]="base store"
+  [import]="base store import"
+  [export]="base store export"
+  [check]="base store check"
+  [player]="base store player"
+  [web]="base store web"
+  [update]="base update"
+  [cli]="base store import export check player web update cli"
+  [app]="*"
+)
+widgets='<(QtWidgets/|Q(Widget|Dialog|MainWindow|Label|LineEdit|PlainTextEdit|TextEdit|PushButton|AbstractButton|CheckBox|RadioButton|GroupBox|ComboBox|MessageBox|InputDialog|FileDialog|ColorDialog|Menu|MenuBar|Action|TableView|AbstractItemView|HeaderView|ProgressBar|Application|BoxLayout|HBoxLayout|VBoxLayout|GridLayout|FormLayout|StyledItemDelegate|ToolTip|Frame|ScrollArea|SpinBox|Splitter|StackedWidget|TabWidget|WebEngine[A-Za-z]*)>)'
+
+fail=0
+while IFS= read -r file; do
+  top=${file%%/*}
+  [[ -n "${allowed[$top]:-}" ]] || { echo "$file: folder '$top' has no layer"; fail=1; continue; }
+  is_ui=0
+  [[ $file == */ui/* || $top == app ]] && is_ui=1
+  while IFS= read -r line; do
+    inc=$(sed -E 's/^[[:space:]]*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
+    [[ $inc == "$line" ]] && continue
+    dir=${inc%%/*}
+    [[ $dir == "$inc" ]] && continue
+    if [[ $is_ui == 0 && $inc == */ui/* ]]; then
+      echo "$file: core file includes widget-side $inc"; fail=1
+    fi
+    if [[ ${allowed[$top]} != "*" && " ${allowed[$top]} " != *" $dir "* ]]; then
+      echo "$file: $top may not include $inc"; fail=1
+    fi
+  done < <(grep -E '^[[:space:]]*#include[[:space:]]*"' "$file")
+  if [[ $is_ui == 0 ]] && grep -nE "^[[:space:]]*#include[[:space:]]*$widgets" "$file" >/dev/null; then
+    echo "$file: core file includes a widget header:"; grep -nE "^[[:space:]]*#include[[:space:]]*$widgets" "$file"; fail=1
+  fi
+done < <(find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
+
+[[ $fail == 0 ]] && echo "layers: every include points down"
+exit $fail
