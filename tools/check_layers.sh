@@ -27,8 +27,8 @@ while IFS= read -r file; do
   is_ui=0
   [[ $file == */ui/* || $top == app ]] && is_ui=1
   while IFS= read -r line; do
-    inc=$(sed -E 's/^[[:space:]]*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
-    [[ $inc == "$line" ]] && continue
+    [[ $line =~ \#include[[:space:]]*\"([^\"]+)\" ]] || continue
+    inc=${BASH_REMATCH[1]}
     dir=${inc%%/*}
     [[ $dir == "$inc" ]] && continue
     if [[ $is_ui == 0 && $inc == */ui/* ]]; then

@@ -1,8 +1,8 @@
 #include "check/probe_record.h"
 
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "check/check_rules.h"
-#include "base/check_state.h"
 #include "check/pumped_wait.h"
 #include "store/check_status.h"
 
@@ -32,6 +32,10 @@ ProbeRecord::~ProbeRecord()
 void ProbeRecord::start(libvlc_instance_t *instance, quint64 windowId, bool muted)
 {
     libvlc_media_t *media = instance ? libvlc_media_new_location(instance, m_row.url.toUtf8().constData()) : nullptr;
+    // The decoder reads this per media, not from the instance: no hardware decoder is tried (on
+    // machines without one its libraries complain on stderr).
+    if (media)
+        libvlc_media_add_option(media, ":avcodec-hw=none");
     libvlc_media_player_t *player = media ? libvlc_media_player_new_from_media(media) : nullptr;
     if (!player) {
         // Without an engine, media or player there is nothing to play: the source fails.

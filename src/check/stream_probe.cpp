@@ -11,10 +11,11 @@ void discardLog(void *, int, const libvlc_log_t *, const char *, va_list)
 {
 }
 
-// The codecs inside libVLC log on their own unless told to be quiet.
-// A probe only needs to know that a stream plays: no hardware decoder is tried (on machines
-// without one its libraries complain on stderr).
-const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--avcodec-hw=none")};
+// The codecs inside libVLC log on their own unless told to be quiet. Probes draw into an X11
+// window or none: a Wayland display that cannot exist keeps libVLC's Wayland window modules
+// from complaining on stderr about a missing XDG_RUNTIME_DIR.
+const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--avcodec-hw=none"),
+                         QStringLiteral("--wl-display=/dev/null/no-wayland")};
 const QStringList kNoWindowArguments{QStringLiteral("--vout=dummy"), QStringLiteral("--aout=dummy")};
 
 } // namespace
