@@ -2,6 +2,7 @@
 
 #include "player/player_launch.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <unistd.h>
@@ -122,6 +123,13 @@ bool PlayerControl::playSource(const PlayerChoice &choice, const QString &url, Q
     case PlayerKind::CustomPath:
         program = PlayerLaunch::customPlayer(choice.playerPath).executable;
         break;
+    }
+    // Debian's VLC quits at once when started by root; say so instead of starting it in vain.
+    if (*kind == PlayerKind::Vlc && m_seams.ownUid == 0
+        && QFileInfo(QFileInfo(program).canonicalFilePath()).fileName() == u"vlc") {
+        if (error)
+            *error = PlayerTexts::kVlcAsRoot;
+        return false;
     }
 
     if (!choice.allowMany) {

@@ -66,4 +66,5 @@ inline const QString kOptionLikeUrl = QStringLiteral("节目源地址以“-”�
 inline const QString kNoKind = QStringLiteral("未选择播放器，请在播放设置中选择");
 inline const QString kMissing = QStringLiteral("找不到播放器：");
 inline const QString kStartFailed = QStringLiteral("播放器启动失败：");
+inline const QString kVlcAsRoot = QStringLiteral("VLC播放器不能以root身份运行，请以普通用户运行本程序或选择其他播放器");
 } // namespace PlayerTexts

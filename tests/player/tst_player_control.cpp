@@ -44,6 +44,8 @@ private slots:
     void playerRunning_data();
     void playerRunning();
     void otherUsersPlayerLeftAlone();
+    void vlcAsRootIsExplained_data();
+    void vlcAsRootIsExplained();
 
 private:
     std::unique_ptr<PlayerHarness> m_harness;
@@ -251,6 +253,36 @@ void TestPlayerControl::otherUsersPlayerLeftAlone()
     QVERIFY(control.closePlayers(m_harness->choice(0, false)));
     QVERIFY(!PlayerHarness::alive(m_harness->startedByCommand().front()));
     QVERIFY(PlayerHarness::alive(theirs));
+}
+
+void TestPlayerControl::vlcAsRootIsExplained_data()
+{
+    QTest::addColumn<qint64>("uid");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("root") << qint64(0) << false;
+    QTest::newRow("another user") << qint64(1000) << true;
+}
+
+void TestPlayerControl::vlcAsRootIsExplained()
+{
+    QFETCH(qint64, uid);
+    QFETCH(bool, started);
+    if (!QFile::exists("/usr/bin/vlc"))
+        QSKIP("Debian's vlc is not installed");
+    QVERIFY(QFile::remove(m_harness->path("vlc_D")));
+    QVERIFY(QFile::link("/usr/bin/vlc", m_harness->path("vlc_D")));
+    QStringList startedPrograms;
+    PlayerControl::Seams seams = PlayerControl::systemSeams();
+    seams.processes = [] { return std::vector<ProcessEntry>(); };
+    seams.start = [&](const QString &program, const QStringList &, QString *) {
+        startedPrograms << program;
+        return true;
+    };
+    seams.ownUid = uid;
+    QString error;
+    QCOMPARE(PlayerControl(seams).playSource(m_harness->choice(0, false), kUrl, &error), started);
+    QCOMPARE(error, started ? QString() : PlayerTexts::kVlcAsRoot);
+    QCOMPARE(startedPrograms, started ? QStringList{m_harness->path("vlc_D")} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPlayerControl)
