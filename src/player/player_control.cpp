@@ -122,6 +122,11 @@ bool PlayerControl::playSource(const PlayerChoice &choice, const QString &url, Q
     }
     case PlayerKind::CustomPath:
         program = PlayerLaunch::customPlayer(choice.playerPath).executable;
+        if (program.isEmpty()) {
+            if (error)
+                *error = PlayerTexts::kNoCustomPath;
+            return false;
+        }
         break;
     }
     // Debian's VLC quits at once when started by root; say so instead of starting it in vain.

@@ -64,6 +64,7 @@ private:
 namespace PlayerTexts {
 inline const QString kOptionLikeUrl = QStringLiteral("节目源地址以“-”开头，播放器会把它当作选项，未交给播放器");
 inline const QString kNoKind = QStringLiteral("未选择播放器，请在播放设置中选择");
+inline const QString kNoCustomPath = QStringLiteral("未填写自定义播放器路径，请在播放设置中填写");
 inline const QString kMissing = QStringLiteral("找不到播放器：");
 inline const QString kStartFailed = QStringLiteral("播放器启动失败：");
 inline const QString kVlcAsRoot = QStringLiteral("VLC播放器不能以root身份运行，请以普通用户运行本程序或选择其他播放器");

@@ -136,6 +136,7 @@ void TestPlayerControl::refusedPlays_data()
     QTest::newRow("bundled player missing") << 0 << kUrl << "vlc_D" << PlayerTexts::kMissing;
     QTest::newRow("custom player missing") << 1 << kUrl << PlayerHarness::kCustomName << PlayerTexts::kStartFailed;
     QTest::newRow("no kind") << 5 << kUrl << "" << PlayerTexts::kNoKind;
+    QTest::newRow("custom path empty") << 1 << kUrl << "" << PlayerTexts::kNoCustomPath;
 }
 
 void TestPlayerControl::refusedPlays()
@@ -147,8 +148,11 @@ void TestPlayerControl::refusedPlays()
     const qint64 running = m_harness->start("vlc_D");
     if (!removed.isEmpty())
         QVERIFY(QFile::remove(m_harness->path(removed)));
+    PlayerChoice choice = m_harness->choice(kind, false);
+    if (statusStart == PlayerTexts::kNoCustomPath)
+        choice.playerPath = QStringLiteral("{$直播地址}");
     QString error;
-    QVERIFY(!PlayerControl().playSource(m_harness->choice(kind, false), url, &error));
+    QVERIFY(!PlayerControl().playSource(choice, url, &error));
     QVERIFY2(error.startsWith(statusStart), qPrintable(error));
     QTest::qWait(200);
     QVERIFY(m_harness->startedByCommand().empty());
