@@ -9,9 +9,10 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev
   libvlc-dev libvlc5 libvlc-bin vlc-plugin-base
   fonts-noto-cjk
+  vlc mpv
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(ccache sqlite3 xvfb xauth x11-utils ffmpeg imagemagick time)
+  packages+=(ccache sqlite3 xvfb xauth x11-utils ffmpeg imagemagick time vlc)
 fi
 
 missing=()
