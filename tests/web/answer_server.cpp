@@ -1,5 +1,7 @@
 #include "answer_server.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -78,11 +80,24 @@ AnswerServer::~AnswerServer()
     if (::write(m_wake[1], &stop, 1) != 1)
         ::shutdown(m_listen, SHUT_RDWR);
     m_thread.join();
+    {
+        std::lock_guard lock(m_mutex);
+        for (int fd : m_clients)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread &connection : m_connections)
+        connection.join();
     for (int fd : m_held)
         ::close(fd);
     ::close(m_listen);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
+}
+
+void AnswerServer::route(const QByteArray &path, const Reply &reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_routes.emplace_back(path, reply);
 }
 
 QString AnswerServer::url(const QString &path) const
@@ -112,7 +127,9 @@ void AnswerServer::serve()
             const int client = ::accept(m_listen, nullptr, nullptr);
             if (client < 0)
                 return;
-            answer(client);
+            std::lock_guard lock(m_mutex);
+            m_clients.push_back(client);
+            m_connections.emplace_back([this, client] { answer(client); });
         }
     }
 }
@@ -126,7 +143,12 @@ void AnswerServer::answer(int client)
     {
         std::lock_guard lock(m_mutex);
         m_requests << request;
-        if (!m_replies.empty()) {
+        const QByteArray path = request.left(request.indexOf('\n')).split(' ').value(1);
+        const auto routed =
+            std::find_if(m_routes.begin(), m_routes.end(), [&path](const auto &route) { return route.first == path; });
+        if (routed != m_routes.end()) {
+            reply = routed->second;
+        } else if (!m_replies.empty()) {
             reply = m_replies.front();
             m_replies.pop_front();
         } else {
@@ -137,9 +159,11 @@ void AnswerServer::answer(int client)
     case Reply::Kind::Bytes:
         sendAll(client, reply.bytes.constData(), reply.bytes.size());
         break;
-    case Reply::Kind::Silent:
+    case Reply::Kind::Silent: {
+        std::lock_guard lock(m_mutex);
         m_held.push_back(client);
         return;
+    }
     case Reply::Kind::Reset: {
         const linger abort{1, 0};
         ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -157,5 +181,7 @@ void AnswerServer::answer(int client)
         break;
     }
     }
+    std::lock_guard lock(m_mutex);
+    m_clients.erase(std::find(m_clients.begin(), m_clients.end(), client));
     ::close(client);
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-// An HTTP peer on 127.0.0.1, served from a thread of its own: it records every request whole and
+// An HTTP peer on 127.0.0.1, served from threads of its own (one per connection): it records every request whole and
 // answers each one with the next reply of its table (the last reply repeats).
 class AnswerServer
 {
@@ -34,6 +34,8 @@ public:
     AnswerServer(const AnswerServer &) = delete;
     AnswerServer &operator=(const AnswerServer &) = delete;
 
+    // Requests for this path get this reply every time, outside the table.
+    void route(const QByteArray &path, const Reply &reply);
     QString url(const QString &path = QStringLiteral("/check.php")) const;
     quint16 port() const { return m_port; }
     QList<QByteArray> requests() const;
@@ -44,11 +46,14 @@ private:
     void answer(int client);
 
     std::deque<Reply> m_replies;
+    std::vector<std::pair<QByteArray, Reply>> m_routes;
     Reply m_last;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
     quint16 m_port = 0;
-    std::vector<int> m_held;
+    std::vector<int> m_held;    // silent connections, closed at the end
+    std::vector<int> m_clients; // every accepted connection, cut at the end
+    std::vector<std::thread> m_connections;
     mutable std::mutex m_mutex;
     QList<QByteArray> m_requests;
     std::thread m_thread;
