@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libcurl4-openssl-dev
+  libsqlite3-dev libcurl4-openssl-dev qt6-webengine-dev
   libvlc-dev libvlc5 libvlc-bin vlc-plugin-base
   fonts-noto-cjk
   vlc mpv

@@ -1,5 +1,6 @@
-#include "base/heap_tuning.h"
 #include "app/main_window.h"
+#include "base/heap_tuning.h"
+#include "web/web_environment.h"
 
 #include <QApplication>
 
@@ -8,6 +9,9 @@
 int main(int argc, char **argv)
 {
     useHugePagesForHeap(argv);
+    prepareWebEngineEnvironment();
+    // The web engine shares its OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("shuxia"));
     MainWindow window;

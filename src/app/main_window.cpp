@@ -3,14 +3,16 @@
 #include "app/command_bar.h"
 #include "app/command_wiring.h"
 #include "base/program_paths.h"
+#include "base/stored_text.h"
+#include "base/ui/dialog_prompts.h"
 #include "base/ui/settings_window.h"
 #include "base/ui/status_label.h"
+#include "store/source_store.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
-#include "store/source_store.h"
-#include "base/stored_text.h"
-#include "base/ui/dialog_prompts.h"
+#include "web/ui/update_link.h"
+#include "web/ui/web_panels.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -99,12 +101,8 @@ void MainWindow::createStatusArea()
     connect(&m_statusLine, &StatusLine::textChanged, m_statusLabel,
             [this] { m_statusLabel->setText(m_statusLine.text()); });
 
-    m_updateLink = new QLabel(this);
-    m_updateLink->setObjectName(QStringLiteral("UpdateLink"));
-    m_updateLink->setGeometry(m_statusLabel->x() + m_statusLabel->width() + 170, m_statusLabel->y(), 100, 25);
-    m_updateLink->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 0, 0); } QLabel:hover { color: white; }"));
-    m_updateLink->setToolTip(QStringLiteral("无更新"));
-    m_updateLink->setCursor(Qt::PointingHandCursor);
+    m_updateLink = new UpdateLink(this);
+    m_updateLink->move(m_statusLabel->x() + m_statusLabel->width() + 170, m_statusLabel->y());
     m_updateLink->show();
 
     auto *progress = new QProgressBar(this);
@@ -134,6 +132,8 @@ bool MainWindow::StartUp()
     buildLayout();
     m_commandBar = new CommandBar(m_context, this);
     connect(m_commandBar, &CommandBar::reloadRequested, this, [this] { ReloadSourceGrid(m_context); });
+    m_web = new WebPanels(this, m_context.prompts);
+    connect(m_commandBar, &CommandBar::webPageRequested, m_web, &WebPanels::OpenWebPanel);
     registerOwnCommands();
     registerSubsystemCommands(m_context);
     show();
@@ -152,8 +152,11 @@ bool MainWindow::StartUp()
     }
     setAcceptDrops(true);
     createStatusArea();
+    m_web->startUpdateCheck(m_updateLink);
     m_checkState.stopRequested = 1;
     ReloadSourceGrid(m_context);
+    // The browser engine is heavy: the side panel comes once the grid is on the screen.
+    m_web->loadSidePanelAfterFirstPaint(m_adPanel, m_gridView->viewport(), m_grid);
     return true;
 }
 

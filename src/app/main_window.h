@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/ui/app_context.h"
 #include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
+#include "base/ui/app_context.h"
 #include "store/db_connection.h"
 
 #include <QPixmap>
@@ -18,7 +18,9 @@ class QLabel;
 class SourceGrid;
 class SourceGridView;
 class StatusLabel;
+class UpdateLink;
 class UserPrompts;
+class WebPanels;
 
 // The one main window. Owns the program-wide objects and brings them up in a fixed order:
 // settings, checking engine, caption, grid, command bar, window shown, store, drop target, status
@@ -42,6 +44,7 @@ public:
     CommandBar *commandBar() const { return m_commandBar; }
     SourceGridView *gridView() const { return m_gridView; }
     SourceGrid *grid() const { return m_grid; }
+    WebPanels *webPanels() const { return m_web; }
     QCheckBox *tickAllBox() const { return m_tickAll; }
     bool storeOpen() const { return m_connection.IsOpen(); }
 
@@ -73,7 +76,8 @@ private:
     QFrame *m_adPanel = nullptr;
     QWidget *m_probePanel = nullptr;
     StatusLabel *m_statusLabel = nullptr;
-    QLabel *m_updateLink = nullptr;
+    UpdateLink *m_updateLink = nullptr;
+    WebPanels *m_web = nullptr;
     CommandBar *m_commandBar = nullptr;
     bool m_shutDown = false;
 };
