@@ -3,14 +3,14 @@
 #include "app/command_bar.h"
 #include "app/command_wiring.h"
 #include "base/program_paths.h"
+#include "base/stored_text.h"
+#include "base/ui/dialog_prompts.h"
 #include "base/ui/settings_window.h"
 #include "base/ui/status_label.h"
+#include "store/source_store.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
-#include "store/source_store.h"
-#include "base/stored_text.h"
-#include "base/ui/dialog_prompts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -216,7 +216,13 @@ void MainWindow::dropEvent(QDropEvent *event)
             paths << url.toLocalFile();
     }
     event->acceptProposedAction();
-    if (!paths.isEmpty() && m_context.filesDropped)
+    openDroppedFiles(paths);
+}
+
+void MainWindow::openDroppedFiles(const QStringList &paths)
+{
+    // Without an open store the window is no drop target.
+    if (!paths.isEmpty() && acceptDrops() && m_context.filesDropped)
         m_context.filesDropped(paths);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/ui/app_context.h"
 #include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
+#include "base/ui/app_context.h"
 #include "store/db_connection.h"
 
 #include <QPixmap>
@@ -47,6 +47,8 @@ public:
 
     void KeyCommand(int key);
     void TickAllToggle();
+    // Files handed over by a drop or by the command line; they go where dropped files go.
+    void openDroppedFiles(const QStringList &paths);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
