@@ -1,5 +1,6 @@
 // Catches Qt's own dialogs left in English (or in the wrong script), and a default font without
 // Chinese glyphs or of another size.
+#include "base/ui/dialog_prompts.h"
 #include "base/ui/kit_start.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 class TestKitStart : public QObject
@@ -55,22 +57,33 @@ void TestKitStart::qtTextsAreChinese()
     QString error;
     QVERIFY2(KitStart::installQtTranslations(QLocale("en_US"), &error), qPrintable(error));
     QCOMPARE(QLocale().name(), QString("zh_CN"));
-    // The open dialog's caption and buttons, the message boxes' buttons.
-    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    QStringList labels;
-    for (const QLabel *label : dialog.findChildren<QLabel *>())
-        labels << label->text();
-    QVERIFY2(labels.contains("查找范围："), qPrintable(labels.join('|')));
-    QVERIFY2(labels.contains("文件类型："), qPrintable(labels.join('|')));
-    const QDialogButtonBox *buttons = dialog.findChild<QDialogButtonBox *>();
-    QVERIFY(buttons);
-    QStringList captions;
-    for (const QAbstractButton *b : buttons->buttons())
-        captions << b->text();
+    QApplication::setFont(KitStart::defaultFont());
+    // The open dialog as the program shows it: caption, labels and buttons.
+    QStringList labels, captions;
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            labels << label->text();
+        if (const auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+            for (const QAbstractButton *b : buttons->buttons())
+                captions << b->text();
+        }
+        const QString shots = qEnvironmentVariable("SHUXIA_SHOT_DIR");
+        if (!shots.isEmpty())
+            dialog->grab().save(shots + "/open-dialog.png");
+        dialog->reject();
+    });
+    DialogPrompts prompts;
+    QVERIFY(prompts.askOpenFileName(QString(), "文本文件|*.txt;*.tv", QDir::tempPath()).isEmpty());
+    QCOMPARE(title, QString("打开")); // Qt's "Open" when the caller gives no caption
+    QVERIFY2(labels.contains("查找范围：") && labels.contains("文件类型："), qPrintable(labels.join('|')));
     QVERIFY2(captions.contains("取消"), qPrintable(captions.join('|')));
     QVERIFY2(captions.contains("打开(&O)") || captions.contains("打开"), qPrintable(captions.join('|')));
+    // Message boxes and the input box take their buttons from here.
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
     QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
     QVERIFY(box.button(QDialogButtonBox::Yes)->text().startsWith("是"));
