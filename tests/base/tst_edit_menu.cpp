@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -282,13 +283,24 @@ void TestEditMenu::everyEditBoxOfTheProgramHasIt()
     SourceGridView view;
     view.setModel(&model);
     view.show();
+    view.activateWindow();
     view.edit(model.index(1, 2));
-    QLineEdit *cellEditor = view.viewport()->findChild<QLineEdit *>();
+    QPointer<QLineEdit> cellEditor = view.viewport()->findChild<QLineEdit *>();
     QVERIFY(cellEditor);
     QCOMPARE(cellEditor->text(), QString("台1"));
+    cellEditor->setFocus();
+    cellEditor->deselect();
     menu = requestMenu(cellEditor);
     QVERIFY(menu);
     QCOMPARE(texts(menu), kTexts);
+    // The open menu must not end the edit it serves.
+    QCoreApplication::processEvents();
+    QVERIFY(cellEditor);
+    item(menu, "全部选择(&A)")->trigger();
+    menu->close();
+    QCoreApplication::processEvents();
+    QVERIFY(cellEditor);
+    QCOMPARE(cellEditor->selectedText(), QString("台1"));
 }
 
 void TestEditMenu::inputBoxHasIt()
