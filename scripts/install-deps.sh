@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential dpkg-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libcurl4-openssl-dev qt6-webengine-dev
   libvlc-dev libvlc5 libvlc-bin vlc-plugin-base
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   vlc mpv
 )
 if [[ "${1:-}" == "--test" ]]; then

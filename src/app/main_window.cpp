@@ -219,7 +219,13 @@ void MainWindow::dropEvent(QDropEvent *event)
             paths << url.toLocalFile();
     }
     event->acceptProposedAction();
-    if (!paths.isEmpty() && m_context.filesDropped)
+    openDroppedFiles(paths);
+}
+
+void MainWindow::openDroppedFiles(const QStringList &paths)
+{
+    // Without an open store the window is no drop target.
+    if (!paths.isEmpty() && acceptDrops() && m_context.filesDropped)
         m_context.filesDropped(paths);
 }
 

@@ -50,6 +50,8 @@ public:
 
     void KeyCommand(int key);
     void TickAllToggle();
+    // Files handed over by a drop or by the command line; they go where dropped files go.
+    void openDroppedFiles(const QStringList &paths);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

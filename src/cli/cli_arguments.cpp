@@ -278,7 +278,8 @@ QString helpText(const QString &commandName)
         text += QStringLiteral("用法: %1 [--home 文件夹] 命令 [参数] [选项]\n\n").arg(kTool);
         text += QStringLiteral(
             "在程序文件夹的 节目源.mdb 与 pz.ini 上工作，与窗口程序相同。程序文件夹是 --home 给出的文件夹，\n"
-            "否则是环境变量 SHUXIA_HOME 给出的，否则是本程序所在的文件夹。\n\n命令:\n");
+            "否则是环境变量 SHUXIA_HOME 给出的，否则是本程序所在的文件夹；该文件夹不可写时 (例如装自软件包)\n"
+            "是 ~/.local/share/shuxia。\n\n命令:\n");
         for (const CommandSpec &c : commands())
             text += QStringLiteral("  %1  %2\n").arg(c.name.leftJustified(8), c.summary);
         text += QStringLiteral("\n各命令的说明: %1 命令 --help\n").arg(kTool);

@@ -1,7 +1,10 @@
 #include "base/ui/dialog_prompts.h"
 
+#include "base/ui/edit_menu.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -31,11 +34,15 @@ bool DialogPrompts::confirm(const QString &text, const QString &title)
 
 std::optional<QString> DialogPrompts::askText(const QString &prompt, const QString &title, const QString &initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    QInputDialog dialog;
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initial);
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        EditMenu::install(edit);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString DialogPrompts::askOpenFileName(const QString &title, const QString &filter, const QString &folder)

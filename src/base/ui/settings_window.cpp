@@ -1,5 +1,7 @@
 #include "base/ui/settings_window.h"
 
+#include "base/ui/edit_menu.h"
+
 #include "base/kit_colour.h"
 #include "base/settings.h"
 
@@ -62,6 +64,8 @@ SettingsWindow::SettingsWindow(Settings &settings, QString iniPath, int page, QW
     buildCheckPage();
     buildExportPage();
     buildPlayerPage();
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        EditMenu::install(edit);
     for (QGroupBox *box : m_pages)
         box->hide();
     if (m_page >= 1 && m_page <= 3) {

@@ -1,5 +1,6 @@
 #include "import/ui/encoding_window.h"
 
+#include "base/ui/edit_menu.h"
 #include "import/pending_import_bytes.h"
 
 #include <QComboBox>
@@ -36,6 +37,7 @@ EncodingWindow::EncodingWindow(PendingImportBytes &pending, std::atomic<int> &ma
     m_edit->setGeometry(-1, 0, 562, 327);
     // Lists can hold very long lines; wrapping them would make layout crawl.
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    EditMenu::install(m_edit);
 
     m_stepGroup = new QGroupBox(QStringLiteral("①出现乱码点击按钮"), this);
     m_stepGroup->setObjectName(kStepGroup);

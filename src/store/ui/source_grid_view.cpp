@@ -1,5 +1,6 @@
 #include "store/ui/source_grid_view.h"
 
+#include "base/ui/edit_menu.h"
 #include "store/ui/source_grid.h"
 
 #include <QHeaderView>
@@ -20,6 +21,7 @@ SourceGridView::SourceGridView(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
     setAlternatingRowColors(false);
+    setItemDelegate(new EditMenuDelegate(this));
 }
 
 void SourceGridView::setSourceGrid(SourceGrid *grid)
