@@ -3,14 +3,15 @@
 #include "app/command_bar.h"
 #include "app/command_wiring.h"
 #include "base/program_paths.h"
+#include "base/stored_text.h"
+#include "base/ui/dialog_prompts.h"
 #include "base/ui/settings_window.h"
 #include "base/ui/status_label.h"
+#include "store/source_store.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
-#include "store/source_store.h"
-#include "base/stored_text.h"
-#include "base/ui/dialog_prompts.h"
+#include "store/ui/store_writes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,10 +59,7 @@ MainWindow::~MainWindow()
 void MainWindow::buildLayout()
 {
     m_grid = new SourceGrid(m_settings, this);
-    m_grid->setEditWriter([this](const SourceRecord &edited) {
-        return m_connection.IsOpen()
-               && SourceStore::updateEditableFields(m_connection, edited.id, edited.name, edited.url, edited.addTime);
-    });
+    m_grid->setEditWriter(StoreWrites::editWriter(m_context));
     m_gridView = new SourceGridView(this);
     m_gridView->setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
     m_gridView->setSourceGrid(m_grid);
@@ -150,6 +148,8 @@ bool MainWindow::StartUp()
             UserPrompts::defaultTitle());
         return false;
     }
+    if (m_storeWriter.start(path))
+        m_context.storeWriter = &m_storeWriter;
     setAcceptDrops(true);
     createStatusArea();
     m_checkState.stopRequested = 1;
@@ -162,6 +162,9 @@ void MainWindow::ShutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // Edits and removals the user made must land before the process ends.
+    m_storeWriter.finish();
+    m_context.storeWriter = nullptr;
     if (m_connection.IsOpen())
         m_connection.Close();
     if (m_context.releaseEngine)

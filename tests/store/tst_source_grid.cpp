@@ -1,9 +1,9 @@
 // Catches a grid that shows rows out of ID order, colours them wrongly, writes edits to the wrong
 // record or keeps a refused edit, or reloads under a running probe.
-#include "base/ui/app_context.h"
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
-#include "base/check_state.h"
+#include "base/ui/app_context.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "temp_store.h"
@@ -112,7 +112,7 @@ void TestSourceGrid::editWritesByIdAndRestoresWhenRefused()
     const auto ids = m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QStringLiteral("有效")},
                                    {QStringLiteral("B"), QStringLiteral("u2"), QString()}});
     bool refuse = false;
-    m_grid->setEditWriter([&](const SourceRecord &edited) {
+    m_grid->setEditWriter([&](const SourceRecord &, const SourceRecord &edited) {
         return !refuse
                && SourceStore::updateEditableFields(m_store->connection, edited.id, edited.name, edited.url,
                                                     edited.addTime);
@@ -135,7 +135,7 @@ void TestSourceGrid::unchangedEditWritesNothing()
 {
     m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
     int writes = 0;
-    m_grid->setEditWriter([&](const SourceRecord &) { return ++writes > 0; });
+    m_grid->setEditWriter([&](const SourceRecord &, const SourceRecord &) { return ++writes > 0; });
     ReloadSourceGrid(m_context);
     m_grid->setData(m_grid->index(0, SourceGrid::NameColumn), QStringLiteral("A"));
     QCOMPARE(writes, 0);
