@@ -33,7 +33,9 @@ QByteArray peakMemory()
 
 int main(int argc, char **argv)
 {
-    useHugePagesForHeap(argv); // as the program itself does
+    // As the program itself does; SHUXIA_PLAIN_HEAP=1 leaves the heap as it is, to compare.
+    if (qgetenv("SHUXIA_PLAIN_HEAP") != "1")
+        useHugePagesForHeap();
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         QTextStream(stderr) << "usage: bench_reload STORE\n";

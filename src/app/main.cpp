@@ -7,7 +7,7 @@
 
 int main(int argc, char **argv)
 {
-    useHugePagesForHeap(argv);
+    useHugePagesForHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("shuxia"));
     MainWindow window;
