@@ -117,9 +117,10 @@ void MainWindow::registerOwnCommands()
 {
     const QString ini = ProgramPaths::iniPath();
     CommandRegistry &commands = m_context.commands;
-    commands.add(CommandId::SettingsCheck, [this, ini] { OpenSettings(m_settings, ini, 1, this); });
-    commands.add(CommandId::SettingsExport, [this, ini] { OpenSettings(m_settings, ini, 2, this); });
-    commands.add(CommandId::SettingsPlayer, [this, ini] { OpenSettings(m_settings, ini, 3, this); });
+    commands.add(CommandId::SettingsCheck, [this, ini] { OpenSettings(m_settings, ini, SettingsPage::Check, this); });
+    commands.add(CommandId::SettingsExport,
+                 [this, ini] { OpenSettings(m_settings, ini, SettingsPage::ExportFormat, this); });
+    commands.add(CommandId::SettingsPlayer, [this, ini] { OpenSettings(m_settings, ini, SettingsPage::Player, this); });
 }
 
 bool MainWindow::StartUp()
