@@ -3,17 +3,14 @@
 // 50 ms until the import has committed. "direct" writes each edit on the UI thread's own
 // connection; "writer" hands it to the store writer thread, as the program does.
 // Usage: bench_edit_stall LINES direct|writer
-#include "base/check_state.h"
-#include "base/settings.h"
+#include "app_objects.h"
 #include "base/status_line.h"
-#include "base/ui/app_context.h"
 #include "import/text_import.h"
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
 #include "store/store_writer.h"
 #include "store/ui/grid_reload.h"
-#include "store/ui/source_grid.h"
 #include "store/ui/store_writes.h"
 
 #include <QCoreApplication>
@@ -54,9 +51,6 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stall.mdb"));
-    Settings settings;
-    StatusLine status;
-    CheckState checkState;
     DbConnection connection;
     if (const QString error = SourceStore::openStore(connection, path); !error.isEmpty()) {
         QTextStream(stderr) << error << '\n';
@@ -64,14 +58,10 @@ int main(int argc, char **argv)
     }
     connection.Execute(
         QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES ('甲', 'http://192.0.2.1/a')"));
-    SourceGrid grid(settings);
+    AppObjects objects(&connection, path);
+    AppContext &context = objects.context;
+    SourceGrid &grid = *objects.grid;
     StoreWriter writer;
-    AppContext context;
-    context.settings = &settings;
-    context.statusLine = &status;
-    context.mainConnection = &connection;
-    context.checkState = &checkState;
-    context.grid = &grid;
     if (useWriter) {
         writer.start(path);
         context.storeWriter = &writer;

@@ -1,56 +1,19 @@
 #pragma once
 
-#include "base/check_state.h"
-#include "base/settings.h"
-#include "base/status_line.h"
-#include "base/ui/app_context.h"
-#include "scripted_prompts.h"
-#include "store/ui/source_grid.h"
-#include "store/ui/source_grid_view.h"
+#include "app_objects.h"
 #include "temp_store.h"
 
-#include <QStringList>
-
-#include <memory>
-
-// The program-wide objects a command works with, as the main window owns them, around a fresh
-// temporary store: settings, status line, check state, scripted prompts and the grid. The grid
-// view is made on request (it needs a widget application). Every status text is kept in shown.
-struct AppFixture
+// Holds the store so that it is made before, and gone after, the objects that use it.
+struct TempStoreHolder
 {
-    enum class View { None, Grid };
-
     TempStore store;
-    Settings settings;
-    StatusLine status;
-    CheckState checkState;
-    ScriptedPrompts prompts;
-    std::unique_ptr<SourceGrid> grid;
-    std::unique_ptr<SourceGridView> view;
-    AppContext context;
-    QStringList shown;
+};
 
+// The program-wide objects around a fresh temporary store, opened on the calling thread.
+struct AppFixture : TempStoreHolder, AppObjects
+{
     explicit AppFixture(View withView = View::None)
-        : grid(std::make_unique<SourceGrid>(settings))
+        : AppObjects(&store.connection, store.path, withView)
     {
-        if (withView == View::Grid) {
-            view = std::make_unique<SourceGridView>();
-            view->setSourceGrid(grid.get());
-        }
-        context.settings = &settings;
-        context.statusLine = &status;
-        context.mainConnection = &store.connection;
-        context.storePath = store.path;
-        context.checkState = &checkState;
-        context.prompts = &prompts;
-        context.grid = grid.get();
-        context.gridView = view.get();
-        QObject::connect(&status, &StatusLine::textChanged, &status, [this](const QString &text) { shown << text; });
-    }
-
-    ~AppFixture()
-    {
-        view.reset(); // before the grid it shows
-        grid.reset();
     }
 };
