@@ -20,6 +20,7 @@ private slots:
     void cleanup();
     void editUnderHeldLockReturnsAndLandsAfter();
     void refusedEditRestoresTheCell();
+    void reloadBeforeTheEditLandsShowsItAfter();
     void removalUnderHeldLockRemovesRowsWhenLanded();
     void refusedFilteredRemovalIsReported();
     void finishLandsQueuedWritesInOrder();
@@ -101,6 +102,20 @@ void TestStoreWriter::refusedEditRestoresTheCell()
     QCOMPARE(written.first().first().toBool(), false);
     QCOMPARE(m_app->grid->index(0, SourceGrid::UrlColumn).data().toString(), QStringLiteral("http://127.0.0.1/1"));
     QCOMPARE(m_app->shown, QStringList{StoreWrites::editFailedText("拒绝修改")});
+}
+
+void TestStoreWriter::reloadBeforeTheEditLandsShowsItAfter()
+{
+    const qint64 id = m_app->grid->row(1).record.id;
+    QSignalSpy written(m_writer.get(), &StoreWriter::written);
+    holdWriteLock();
+    QVERIFY(m_app->grid->setData(m_app->grid->index(1, SourceGrid::NameColumn), "乙新"));
+    ReloadSourceGrid(m_app->context); // as an import's reload does: the store still has the old name
+    QCOMPARE(m_app->grid->index(1, SourceGrid::NameColumn).data().toString(), QStringLiteral("乙"));
+    releaseWriteLock();
+    QVERIFY(written.wait(10000));
+    QCOMPARE(storedName(id), QStringLiteral("乙新"));
+    QCOMPARE(m_app->grid->index(1, SourceGrid::NameColumn).data().toString(), QStringLiteral("乙新"));
 }
 
 void TestStoreWriter::removalUnderHeldLockRemovesRowsWhenLanded()

@@ -230,15 +230,25 @@ void SourceGrid::removeIds(const std::vector<qint64> &ids)
 
 bool SourceGrid::restoreEdit(const SourceRecord &before, const SourceRecord &edited)
 {
-    const int r = rowForId(edited.id);
+    return replaceEditableTexts(edited.id, edited, before);
+}
+
+bool SourceGrid::reapplyEdit(const SourceRecord &before, const SourceRecord &edited)
+{
+    return replaceEditableTexts(edited.id, before, edited);
+}
+
+bool SourceGrid::replaceEditableTexts(qint64 id, const SourceRecord &from, const SourceRecord &to)
+{
+    const int r = rowForId(id);
     if (r < 0)
         return false;
     SourceRecord &shown = m_rows[size_t(r)].record;
-    if (shown.name != edited.name || shown.url != edited.url || shown.addTime != edited.addTime)
+    if (shown.name != from.name || shown.url != from.url || shown.addTime != from.addTime)
         return false;
-    shown.name = before.name;
-    shown.url = before.url;
-    shown.addTime = before.addTime;
+    shown.name = to.name;
+    shown.url = to.url;
+    shown.addTime = to.addTime;
     emitRowChanged(r);
     return true;
 }

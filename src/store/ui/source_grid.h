@@ -50,6 +50,9 @@ public:
     // Puts back the texts an edit replaced, when the row of that ID still shows the edit; false
     // when the row has gone or was changed since.
     bool restoreEdit(const SourceRecord &before, const SourceRecord &edited);
+    // Shows a landed edit again where a reload read the store before it landed (the row of that
+    // ID shows the old texts); false when the row has gone or shows other texts.
+    bool reapplyEdit(const SourceRecord &before, const SourceRecord &edited);
     void invertAllTicks();
 
     const std::vector<SourceRow> &rows() const { return m_rows; }
@@ -71,6 +74,7 @@ signals:
 
 private:
     void emitRowChanged(int row);
+    bool replaceEditableTexts(qint64 id, const SourceRecord &from, const SourceRecord &to);
 
     const Settings &m_settings;
     std::vector<SourceRow> m_rows;

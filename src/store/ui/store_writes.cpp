@@ -39,8 +39,11 @@ SourceGrid::EditWriter editWriter(AppContext &context)
                                                          error);
             },
             [&context, before, edited](bool ok, const QString &error) {
-                if (ok)
+                if (ok) {
+                    // A reload (an import's, say) may have read the store before this landed.
+                    context.grid->reapplyEdit(before, edited);
                     return;
+                }
                 context.grid->restoreEdit(before, edited);
                 context.statusLine->setText(editFailedText(error));
             });

@@ -17,7 +17,8 @@ QString editFailedText(const QString &error);
 void write(AppContext &context, StoreWriter::Write write, StoreWriter::Done done = {});
 
 // The grid's edit writer: the cell keeps the edit at once; the write lands by ID in the
-// background, and a refused one puts the old texts back and tells the status line.
+// background (and shows again should a reload have read the store before it landed); a refused
+// one puts the old texts back and tells the status line.
 SourceGrid::EditWriter editWriter(AppContext &context);
 
 } // namespace StoreWrites
