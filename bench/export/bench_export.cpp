@@ -1,18 +1,13 @@
 // Times the text export, the duplicate removals and the removal of ticked rows on a store file,
 // for bench/export/run.sh to set beside the sqlite3 command-line tool doing the same work.
 // Usage: bench_export export STORE OUT | dedupe-urls STORE | dedupe-names STORE | delete-ticked STORE
-#include "base/ui/app_context.h"
-#include "base/settings.h"
-#include "base/status_line.h"
-#include "base/user_prompts.h"
-#include "base/check_state.h"
+#include "app_objects.h"
 #include "export/text_export.h"
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
+#include "store/source_store.h"
 #include "store/ui/deletion_commands.h"
 #include "store/ui/grid_reload.h"
-#include "store/ui/source_grid.h"
-#include "store/source_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,20 +15,6 @@
 #include <QTextStream>
 
 namespace {
-
-// Answers every question with OK.
-class AlwaysOk : public UserPrompts
-{
-public:
-    void information(const QString &, const QString &) override {}
-    bool confirm(const QString &, const QString &) override { return true; }
-    std::optional<QString> askText(const QString &, const QString &, const QString &) override
-    {
-        return QStringLiteral("OK");
-    }
-    QString askOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString askSaveFileName(const QString &, const QString &, const QString &) override { return {}; }
-};
 
 qint64 storedCount(DbConnection &connection)
 {
@@ -54,23 +35,17 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString mode = args[1];
-    Settings settings;
-    StatusLine status;
-    CheckState checkState;
-    AlwaysOk prompts;
     DbConnection connection;
     if (!connection.OpenJet(args[2])) {
         QTextStream(stderr) << connection.LastError() << '\n';
         return 1;
     }
-    SourceGrid grid(settings);
-    AppContext context;
-    context.settings = &settings;
-    context.statusLine = &status;
-    context.mainConnection = &connection;
-    context.checkState = &checkState;
-    context.prompts = &prompts;
-    context.grid = &grid;
+    AppObjects objects(&connection, args[2]);
+    objects.prompts.confirmAnswers << true; // the removal's question
+    AppContext &context = objects.context;
+    SourceGrid &grid = *objects.grid;
+    const Settings &settings = objects.settings;
+    StatusLine &status = objects.status;
     ReloadSourceGrid(context); // the grid as the program shows it before the command
     const int before = grid.rowCount();
 

@@ -1,13 +1,9 @@
 // Reloads the grid model from a store file once and prints the time it took and the peak memory,
 // for bench/store/run.sh to set beside the sqlite3 command-line tool reading the same rows.
-#include "base/ui/app_context.h"
+#include "app_objects.h"
 #include "base/heap_tuning.h"
-#include "base/settings.h"
-#include "base/status_line.h"
-#include "base/check_state.h"
 #include "store/db_connection.h"
 #include "store/ui/grid_reload.h"
-#include "store/ui/source_grid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,27 +29,22 @@ QByteArray peakMemory()
 
 int main(int argc, char **argv)
 {
-    useHugePagesForHeap(argv); // as the program itself does
+    // As the program itself does; SHUXIA_PLAIN_HEAP=1 leaves the heap as it is, to compare.
+    if (qgetenv("SHUXIA_PLAIN_HEAP") != "1")
+        useHugePagesForHeap();
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         QTextStream(stderr) << "usage: bench_reload STORE\n";
         return 2;
     }
-    Settings settings;
-    StatusLine status;
-    CheckState checkState;
     DbConnection connection;
     if (!connection.OpenJet(QString::fromLocal8Bit(argv[1]))) {
         QTextStream(stderr) << connection.LastError() << '\n';
         return 1;
     }
-    SourceGrid grid(settings);
-    AppContext context;
-    context.settings = &settings;
-    context.statusLine = &status;
-    context.mainConnection = &connection;
-    context.checkState = &checkState;
-    context.grid = &grid;
+    AppObjects objects(&connection, QString::fromLocal8Bit(argv[1]));
+    AppContext &context = objects.context;
+    SourceGrid &grid = *objects.grid;
     QElapsedTimer clock;
     clock.start();
     ReloadSourceGrid(context);

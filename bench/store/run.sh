@@ -27,8 +27,9 @@ for rows in 100000 1000000; do
     read -r s_wall s_kb < <(seconds sqlite3 "$db" "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 ORDER BY ID")
     read -r g_wall g_kb < <(seconds "$bench" "$db")
     in_ms=$(reload_ms "$db")
+    plain_ms=$(SHUXIA_PLAIN_HEAP=1 reload_ms "$db")
     ratio=$(awk -v a="$g_wall" -v b="$s_wall" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
     echo "rows=$rows run=$run sqlite3=${s_wall}s grid_process=${g_wall}s ratio=$ratio" \
-      "reload_in_process=${in_ms}ms grid_peak=$((g_kb / 1024))MB"
+      "reload_in_process=${in_ms}ms reload_plain_heap=${plain_ms}ms grid_peak=$((g_kb / 1024))MB"
   done
 done

@@ -11,7 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    useHugePagesForHeap(argv);
+    useHugePagesForHeap();
     prepareWebEngineEnvironment();
     // The web engine shares its OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

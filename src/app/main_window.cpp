@@ -11,6 +11,7 @@
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
+#include "store/ui/store_writes.h"
 #include "web/ui/update_link.h"
 #include "web/ui/web_panels.h"
 
@@ -60,10 +61,7 @@ MainWindow::~MainWindow()
 void MainWindow::buildLayout()
 {
     m_grid = new SourceGrid(m_settings, this);
-    m_grid->setEditWriter([this](const SourceRecord &edited) {
-        return m_connection.IsOpen()
-               && SourceStore::updateEditableFields(m_connection, edited.id, edited.name, edited.url, edited.addTime);
-    });
+    m_grid->setEditWriter(StoreWrites::editWriter(m_context));
     m_gridView = new SourceGridView(this);
     m_gridView->setGeometry(kGridLeft, kGridTop, kGridWidth, kGridHeight);
     m_gridView->setSourceGrid(m_grid);
@@ -117,9 +115,10 @@ void MainWindow::registerOwnCommands()
 {
     const QString ini = ProgramPaths::iniPath();
     CommandRegistry &commands = m_context.commands;
-    commands.add(CommandId::SettingsCheck, [this, ini] { OpenSettings(m_settings, ini, 1, this); });
-    commands.add(CommandId::SettingsExport, [this, ini] { OpenSettings(m_settings, ini, 2, this); });
-    commands.add(CommandId::SettingsPlayer, [this, ini] { OpenSettings(m_settings, ini, 3, this); });
+    commands.add(CommandId::SettingsCheck, [this, ini] { OpenSettings(m_settings, ini, SettingsPage::Check, this); });
+    commands.add(CommandId::SettingsExport,
+                 [this, ini] { OpenSettings(m_settings, ini, SettingsPage::ExportFormat, this); });
+    commands.add(CommandId::SettingsPlayer, [this, ini] { OpenSettings(m_settings, ini, SettingsPage::Player, this); });
 }
 
 bool MainWindow::StartUp()
@@ -150,6 +149,8 @@ bool MainWindow::StartUp()
             UserPrompts::defaultTitle());
         return false;
     }
+    if (m_storeWriter.start(path))
+        m_context.storeWriter = &m_storeWriter;
     setAcceptDrops(true);
     createStatusArea();
     m_web->startUpdateCheck(m_updateLink);
@@ -165,6 +166,9 @@ void MainWindow::ShutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // Edits and removals the user made must land before the process ends.
+    m_storeWriter.finish();
+    m_context.storeWriter = nullptr;
     if (m_connection.IsOpen())
         m_connection.Close();
     if (m_context.releaseEngine)

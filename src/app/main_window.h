@@ -5,6 +5,7 @@
 #include "base/status_line.h"
 #include "base/ui/app_context.h"
 #include "store/db_connection.h"
+#include "store/store_writer.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -71,6 +72,7 @@ private:
     CheckState m_checkState;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     AppContext m_context;
+    StoreWriter m_storeWriter; // after m_context: gone before it, with the outcomes still queued
     QPixmap m_frame;
     SourceGrid *m_grid = nullptr;
     SourceGridView *m_gridView = nullptr;

@@ -1,24 +1,35 @@
 #include "base/heap_tuning.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#endif
 
-void useHugePagesForHeap(char **argv)
+void useHugePagesForHeap(std::size_t reserveBytes)
 {
 #if defined(__linux__) && defined(__GLIBC__)
-    const char *current = std::getenv("GLIBC_TUNABLES");
-    if (current && std::strstr(current, "glibc.malloc.hugetlb"))
-        return; // already set (by us or by the user): never start again
-    std::string tunables = current && *current ? std::string(current) + ":" : std::string();
-    tunables += "glibc.malloc.hugetlb=1";
-    if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    constexpr std::size_t kStep = 64 * 1024; // below the mmap threshold: served from the heap
+    // The next growth of the heap takes the whole reserve; freed room at its top stays.
+    if (mallopt(M_TRIM_THRESHOLD, int(reserveBytes)) == 0 || mallopt(M_TOP_PAD, int(reserveBytes)) == 0)
         return;
-    execv("/proc/self/exe", argv);
-    // Only reached when the new start failed: go on with the ordinary heap.
+    auto *const before = static_cast<char *>(sbrk(0));
+    void *probe[64] = {};
+    for (int i = 0; i < 64 && static_cast<char *>(sbrk(0)) - before < std::ptrdiff_t(reserveBytes); ++i)
+        probe[i] = std::malloc(kStep);
+    for (void *block : probe)
+        std::free(block);
+    // Later growth comes in big steps too, without reserving this much each time.
+    mallopt(M_TOP_PAD, 64 << 20);
+    const auto start = (reinterpret_cast<std::uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE); // advice only: failure is harmless
 #else
-    (void)argv;
+    (void)reserveBytes;
 #endif
 }

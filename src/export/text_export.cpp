@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -99,23 +101,49 @@ QString exportPath(const QString &chosenName, const QString &suffix)
     return chosenName + ending;
 }
 
-QString writeFile(const QString &path, const std::vector<ExportLine> &lines, const QString &separator)
+namespace {
+
+QString failureText(const QFileDevice &file)
+{
+    return file.errorString().isEmpty() ? QStringLiteral("write failed") : file.errorString();
+}
+
+bool writeLines(QFileDevice &file, const std::vector<ExportLine> &lines, const QString &separator)
+{
+    return encodeFile(lines, separator,
+                      [&file](QByteArrayView piece) { return file.write(piece.data(), piece.size()) == piece.size(); });
+}
+
+// A device or pipe has no old contents to keep, and must not be renamed over: written in place.
+QString writeInPlace(const QString &path, const std::vector<ExportLine> &lines, const QString &separator)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const bool written = encodeFile(lines, separator, [&file](QByteArrayView piece) {
-        return file.write(piece.data(), piece.size()) == piece.size();
-    });
-    if (!written || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
-        return error.isEmpty() ? QStringLiteral("write failed") : error;
-    }
+    if (!writeLines(file, lines, separator) || !file.flush())
+        return failureText(file);
     file.close();
-    if (file.error() != QFileDevice::NoError)
+    return file.error() == QFileDevice::NoError ? QString() : failureText(file);
+}
+
+} // namespace
+
+QString writeFile(const QString &path, const std::vector<ExportLine> &lines, const QString &separator)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        return writeInPlace(path, lines, separator);
+    // The bytes go to a temporary file beside the target, which replaces the old file only once
+    // complete: a program ended mid-export, or a failing write, leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    return QString();
+    if (!writeLines(file, lines, separator)) {
+        const QString error = failureText(file);
+        file.cancelWriting();
+        return error;
+    }
+    return file.commit() ? QString() : failureText(file);
 }
 
 bool ExportTextSources(const ExportJob &job, StatusLine &status)

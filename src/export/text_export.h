@@ -47,7 +47,8 @@ QByteArray fileBytes(const std::vector<ExportLine> &lines, const QString &separa
 // The chosen name with "." + suffix appended, unless it already ends so (letter case ignored).
 QString exportPath(const QString &chosenName, const QString &suffix);
 
-// Creates or replaces the file with the encoded lines; the error text, empty on success.
+// Creates or replaces the file with the encoded lines, all or nothing: until the last byte is
+// written the old file stays as it was. The error text, empty on success.
 QString writeFile(const QString &path, const std::vector<ExportLine> &lines, const QString &separator);
 
 // What the export worker is handed when the command starts: values only.

@@ -21,9 +21,13 @@ QString statement(FilteredRemoval removal)
     return QString();
 }
 
-bool runStatement(DbConnection &connection, const QString &statement)
+bool runStatement(DbConnection &connection, const QString &statement, QString *error)
 {
-    return connection.Execute(statement) != nullptr;
+    if (connection.Execute(statement))
+        return true;
+    if (error)
+        *error = connection.LastError();
+    return false;
 }
 
 bool isClearConfirmed(const std::optional<QString> &typed)

@@ -24,8 +24,8 @@ enum class FilteredRemoval { Failed, TimedOut, DuplicateUrls, DuplicateNames };
 QString statement(FilteredRemoval removal);
 inline const QString kClearAllStatement = QStringLiteral("DELETE FROM 电视直播源");
 
-// Runs a fixed statement on the store; false (with the connection's error text) when it failed.
-bool runStatement(DbConnection &connection, const QString &statement);
+// Runs a fixed statement on the store; false with the store's reason in error when it failed.
+bool runStatement(DbConnection &connection, const QString &statement, QString *error = nullptr);
 
 // The clear-all input box goes on only for "OK" in any mix of letter case; Cancel never does.
 bool isClearConfirmed(const std::optional<QString> &typed);

@@ -112,25 +112,36 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
     return true;
 }
 
-bool updateStatus(DbConnection &connection, qint64 id, const QString &status)
+namespace {
+
+bool failed(DbConnection &connection, QString *error)
+{
+    if (error)
+        *error = connection.LastError();
+    return false;
+}
+
+} // namespace
+
+bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error)
 {
     return connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ?"), {status, id})
-           != nullptr;
+           || failed(connection, error);
 }
 
 bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
-                          const QString &addTime)
+                          const QString &addTime, QString *error)
 {
     return connection.Execute(
                QStringLiteral("UPDATE 电视直播源 SET 节目名称 = ?, 直播地址 = ?, 添加时间 = ? WHERE ID = ?"),
                {name, url, addTime, id})
-           != nullptr;
+           || failed(connection, error);
 }
 
-bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids)
+bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids, QString *error)
 {
     if (!connection.BeginTrans())
-        return false;
+        return failed(connection, error);
     auto db = connection.GetObject();
     SqliteStatement del(db.get(), "DELETE FROM 电视直播源 WHERE ID = ?");
     bool ok = del.isValid();
@@ -139,12 +150,12 @@ bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids)
         del.reset();
     }
     if (!ok) {
-        const QString error = del.errorText();
+        const QString reason = del.errorText();
         connection.RollbackTrans();
-        connection.setLastErrorText(error);
-        return false;
+        connection.setLastErrorText(reason);
+        return failed(connection, error);
     }
-    return connection.CommitTrans();
+    return connection.CommitTrans() || failed(connection, error);
 }
 
 } // namespace SourceStore

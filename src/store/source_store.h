@@ -33,11 +33,12 @@ QString openStore(DbConnection &connection, const QString &path);
 // Every record in ID order. A failed read leaves the rows read so far and returns false.
 bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error = nullptr);
 
-bool updateStatus(DbConnection &connection, qint64 id, const QString &status);
+// The writes by ID; false with the store's reason in error when refused.
+bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error = nullptr);
 bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
-                          const QString &addTime);
+                          const QString &addTime, QString *error = nullptr);
 
 // Deletes the records of the given IDs in one transaction.
-bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids);
+bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids, QString *error = nullptr);
 
 } // namespace SourceStore

@@ -212,7 +212,7 @@ void TestMainWindow::settingsPageDefaults()
     Settings settings;
     const QString ini = m_home->path() + "/pz.ini";
     {
-        SettingsWindow page(settings, ini, 1);
+        SettingsWindow page(settings, ini, SettingsPage::Check);
         QCOMPARE(page.size(), QSize(200, 283));
         QCOMPARE(page.findChild<QLineEdit *>("编辑框5")->text(), QString("1"));
         QCOMPARE(page.findChild<QLineEdit *>("编辑框2")->text(), QString("30"));
@@ -221,13 +221,13 @@ void TestMainWindow::settingsPageDefaults()
         QVERIFY(!page.findChild<QCheckBox *>("模式1_选择框2")->isChecked());
     }
     {
-        SettingsWindow page(settings, ini, 2);
+        SettingsWindow page(settings, ini, SettingsPage::ExportFormat);
         QCOMPARE(page.size(), QSize(136, 113));
         QCOMPARE(page.findChild<QLineEdit *>("编辑框1")->text(), QString(","));
         QVERIFY(page.findChild<QRadioButton *>("单选框1")->isChecked());
     }
     {
-        SettingsWindow page(settings, ini, 3);
+        SettingsWindow page(settings, ini, SettingsPage::Player);
         QCOMPARE(page.size(), QSize(544, 92));
         QVERIFY(page.findChild<QRadioButton *>("单选_VLC播放器")->isChecked());
         QCOMPARE(page.findChild<QLineEdit *>("编辑框4")->text(), QString());
@@ -244,11 +244,11 @@ void TestMainWindow::openingAndClosingKeepsStoredValues()
     file.close();
     Settings settings;
     loadSettings(settings, ini);
-    for (int page = 1; page <= 3; ++page) {
+    for (SettingsPage page : {SettingsPage::Check, SettingsPage::ExportFormat, SettingsPage::Player}) {
         SettingsWindow window(settings, ini, page);
-        if (page == 1)
+        if (page == SettingsPage::Check)
             QCOMPARE(window.findChild<QLineEdit *>("编辑框2")->text(), QString("2.5"));
-        if (page == 2) {
+        if (page == SettingsPage::ExportFormat) {
             QVERIFY(!window.findChild<QRadioButton *>("单选框1")->isChecked());
             QVERIFY(!window.findChild<QRadioButton *>("单选框2")->isChecked());
         }
@@ -267,7 +267,7 @@ void TestMainWindow::typedTextsAreStored()
     const QString ini = m_home->path() + "/pz.ini";
     Settings settings;
     {
-        SettingsWindow window(settings, ini, 1);
+        SettingsWindow window(settings, ini, SettingsPage::Check);
         window.findChild<QLineEdit *>("编辑框2")->setText("abc");
         window.findChild<QLineEdit *>("编辑框3")->setText("7.5");
         window.findChild<QCheckBox *>("模式1_选择框2")->setChecked(true);
@@ -275,7 +275,7 @@ void TestMainWindow::typedTextsAreStored()
         window.accept();
     }
     {
-        SettingsWindow window(settings, ini, 2);
+        SettingsWindow window(settings, ini, SettingsPage::ExportFormat);
         window.findChild<QLineEdit *>("编辑框1")->setText(" | ");
         window.findChild<QRadioButton *>("单选框2")->setChecked(true);
         window.accept();

@@ -253,7 +253,7 @@ void TestEditMenu::everyEditBoxOfTheProgramHasIt()
 {
     QTemporaryDir dir;
     Settings settings;
-    for (int page = 1; page <= 3; ++page) {
+    for (SettingsPage page : {SettingsPage::Check, SettingsPage::ExportFormat, SettingsPage::Player}) {
         SettingsWindow window(settings, dir.path() + "/pz.ini", page);
         window.show();
         const QList<QLineEdit *> edits = window.findChildren<QLineEdit *>();

@@ -1,5 +1,6 @@
 // Catches an export that takes the wrong rows, changes cell text, ends with a zero byte, doubles
-// or drops the suffix, or reports success when the file could not be written.
+// or drops the suffix, reports success when the file could not be written, or leaves a cut file
+// in place of the old one when the export dies or fails mid-way.
 #include "base/status_line.h"
 #include "export/text_export.h"
 
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +67,8 @@ private slots:
     void fullDiskIsAFailure();
     void unwritablePathIsReportedAsFailure_data();
     void unwritablePathIsReportedAsFailure();
+    void cutExportLeavesOldFile_data();
+    void cutExportLeavesOldFile();
 };
 
 void TestTextExport::filterTakesRows_data()
@@ -223,6 +230,8 @@ void TestTextExport::fullDiskIsAFailure()
         QSKIP("no /dev/full here");
     const auto lines = TextExport::takeLines(fixtureRows(), ExportRowFilter::All);
     QVERIFY(!TextExport::writeFile(QStringLiteral("/dev/full"), lines, QStringLiteral(",")).isEmpty());
+    // A device is written in place, never renamed over.
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
 }
 
 void TestTextExport::unwritablePathIsReportedAsFailure_data()
@@ -260,6 +269,62 @@ void TestTextExport::unwritablePathIsReportedAsFailure()
     QVERIFY(!TextExport::ExportTextSources(job, status));
     QVERIFY2(status.text().startsWith(TextExport::kFailedPrefix), qPrintable(status.text()));
     QVERIFY(status.text().endsWith(QDir::toNativeSeparators(chosen + QStringLiteral(".txt"))));
+}
+
+void TestTextExport::cutExportLeavesOldFile_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("process ends mid-write") << true;
+    QTest::newRow("write fails mid-way") << false;
+}
+
+// The file size limit stops the write after 64 KiB of an export of about 1 MiB: by default the
+// process dies of it; with the signal ignored the write fails instead.
+void TestTextExport::cutExportLeavesOldFile()
+{
+    QFETCH(bool, killed);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("list.txt"));
+    const QByteArray old = withMark("旧,http://h/old\r\n");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    std::vector<TextExport::ExportLine> lines(20000,
+                                              {QStringLiteral("CCTV-1 高清"), QStringLiteral("http://h/live/1.m3u8")});
+    const auto exportUnderLimit = [&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const QString error = TextExport::writeFile(target, lines, QStringLiteral(","));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        return error;
+    };
+
+    if (killed) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            exportUnderLimit();
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGXFSZ);
+    } else {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        const QString error = exportUnderLimit();
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!error.isEmpty());
+        // A failed run cleans up after itself; a killed one may leave its temporary file.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.txt")});
+    }
+    QCOMPARE(readFile(target), old);
 }
 
 QTEST_GUILESS_MAIN(TestTextExport)

@@ -1,19 +1,13 @@
 // Catches an entry point that opens 编码窗口 for the wrong files or drops, reads the file wrongly,
 // forgets the combo-box rule of manual entry, or an import whose rows, count, status texts or
 // closing reload do not arrive; also a second import that interleaves with the first.
-#include "base/ui/app_context.h"
 #include "app/main_window.h"
-#include "base/settings.h"
-#include "base/status_line.h"
-#include "base/check_state.h"
+#include "app_fixture.h"
+#include "import/text_import.h"
 #include "import/ui/encoding_window.h"
 #include "import/ui/import_commands.h"
 #include "import/ui/import_controller.h"
-#include "import/text_import.h"
-#include "scripted_prompts.h"
 #include "store/ui/grid_reload.h"
-#include "store/ui/source_grid.h"
-#include "temp_store.h"
 
 #include "status_recorder.h"
 #include <QAbstractItemModelTester>
@@ -28,28 +22,14 @@
 
 namespace {
 
-// The program-wide objects that the import works with, on a fresh store.
-struct Program
+// The program-wide objects that the import works with, on a fresh store, with a main window.
+struct Program : AppFixture
 {
-    TempStore store;
-    Settings settings;
-    StatusLine status;
-    CheckState checkState;
-    ScriptedPrompts prompts;
     QWidget mainWindow;
-    SourceGrid grid{settings};
-    QAbstractItemModelTester tester{&grid, QAbstractItemModelTester::FailureReportingMode::QtTest};
-    AppContext context;
+    QAbstractItemModelTester tester{grid.get(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 
     Program()
     {
-        context.settings = &settings;
-        context.statusLine = &status;
-        context.mainConnection = &store.connection;
-        context.storePath = store.path;
-        context.checkState = &checkState;
-        context.prompts = &prompts;
-        context.grid = &grid;
         context.mainWindow = &mainWindow;
         context.reloadGrid = [this] { ReloadSourceGrid(context); };
     }
@@ -191,9 +171,9 @@ void TestImportEntry::manualEntry()
     // Typed sources go to the store.
     p.window()->editBox()->setPlainText("手动1,http://m/1\n手动2 rtmp://m/2");
     confirm(p.window());
-    QTRY_COMPARE(p.grid.rowCount(), 2);
-    QCOMPARE(p.grid.row(1).record.name, "手动2 ");
-    QCOMPARE(p.grid.row(1).record.url, "rtmp://m/2");
+    QTRY_COMPARE(p.grid->rowCount(), 2);
+    QCOMPARE(p.grid->row(1).record.name, "手动2 ");
+    QCOMPARE(p.grid->row(1).record.url, "rtmp://m/2");
 }
 
 void TestImportEntry::drops_data()
@@ -258,15 +238,15 @@ void TestImportEntry::importEndsInStoreAndGrid()
     QTest::mouseClick(window->stepButton(), Qt::LeftButton);
     confirm(window);
 
-    QTRY_COMPARE(p.grid.rowCount(), 4);
+    QTRY_COMPARE(p.grid->rowCount(), 4);
     QTRY_VERIFY(p.status.text().startsWith("数据载入完毕！ 共载入节目源:4条"));
     QVERIFY(!controller.encodingWindow());
-    const QStringList names{p.grid.row(1).record.name, p.grid.row(2).record.name, p.grid.row(3).record.name};
-    const QStringList urls{p.grid.row(1).record.url, p.grid.row(2).record.url, p.grid.row(3).record.url};
+    const QStringList names{p.grid->row(1).record.name, p.grid->row(2).record.name, p.grid->row(3).record.name};
+    const QStringList urls{p.grid->row(1).record.url, p.grid->row(2).record.url, p.grid->row(3).record.url};
     QCOMPARE(names, (QStringList{"CCTV-1", "湖南卫视", "😀台"}));
     QCOMPARE(urls, (QStringList{"http://h/1", "rtp://h/2", "https://h/3"}));
-    QCOMPARE(p.grid.row(3).record.addTime, "2014年7月6日9时");
-    QCOMPARE(p.grid.row(0).record.status, "有效");
+    QCOMPARE(p.grid->row(3).record.addTime, "2014年7月6日9时");
+    QCOMPARE(p.grid->row(0).record.status, "有效");
     QCOMPARE(p.store.count(), 4);
 
     const QStringList texts = recorder.texts();
@@ -293,10 +273,10 @@ void TestImportEntry::secondImportWaitsForTheFirst()
     QVERIFY(controller.importBusy());
 
     QTRY_VERIFY_WITH_TIMEOUT(!controller.importBusy(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(p.grid.rowCount(), 200001, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.grid->rowCount(), 200001, 30000);
     // The later import's row comes after every row of the first.
-    QCOMPARE(p.grid.row(200000).record.name, "后来");
-    QCOMPARE(p.grid.row(199999).record.name, "频道199999");
+    QCOMPARE(p.grid->row(200000).record.name, "后来");
+    QCOMPARE(p.grid->row(199999).record.name, "频道199999");
 }
 
 void TestImportEntry::reloadWaitsForProbePlayer()
@@ -311,10 +291,10 @@ void TestImportEntry::reloadWaitsForProbePlayer()
     QTRY_VERIFY(!controller.importBusy());
     QCoreApplication::processEvents();
     QCOMPARE(p.store.count(), 1);
-    QCOMPARE(p.grid.rowCount(), 0);
+    QCOMPARE(p.grid->rowCount(), 0);
     p.checkState.playersAlive = 0;
     p.context.reloadGrid();
-    QCOMPARE(p.grid.rowCount(), 1);
+    QCOMPARE(p.grid->rowCount(), 1);
 }
 
 void TestImportEntry::mainWindowDropAndMenuReachImport()

@@ -1,16 +1,9 @@
 // Catches removals that delete the wrong records, leave grid and store apart, run without the
 // confirmation, let a near-miss "OK" clear everything, or report a refused delete as done.
-#include "base/ui/app_context.h"
-#include "base/settings.h"
-#include "base/status_line.h"
-#include "base/check_state.h"
-#include "scripted_prompts.h"
+#include "app_fixture.h"
 #include "store/ui/deletion_commands.h"
 #include "store/ui/grid_reload.h"
-#include "store/ui/source_grid.h"
-#include "store/ui/source_grid_view.h"
 #include "store/ui/store_commands.h"
-#include "temp_store.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -61,53 +54,28 @@ private:
     Ids gridIds() const;
     QStringList rowNumbers() const;
 
-    std::unique_ptr<TempStore> m_store;
-    std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<StatusLine> m_status;
-    std::unique_ptr<CheckState> m_checkState;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<SourceGrid> m_grid;
+    std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-    std::unique_ptr<SourceGridView> m_view;
-    QStringList m_shown;
-    AppContext m_context;
 };
 
 void TestDeletion::init()
 {
-    m_store = std::make_unique<TempStore>();
-    m_settings = std::make_unique<Settings>();
-    m_status = std::make_unique<StatusLine>();
-    m_checkState = std::make_unique<CheckState>();
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_grid = std::make_unique<SourceGrid>(*m_settings);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(),
+    m_app = std::make_unique<AppFixture>(AppFixture::View::Grid);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_app->grid.get(),
                                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m_view = std::make_unique<SourceGridView>();
-    m_view->setSourceGrid(m_grid.get());
-    m_context = AppContext();
-    m_context.settings = m_settings.get();
-    m_context.statusLine = m_status.get();
-    m_context.mainConnection = &m_store->connection;
-    m_context.checkState = m_checkState.get();
-    m_context.prompts = m_prompts.get();
-    m_context.grid = m_grid.get();
-    m_context.gridView = m_view.get();
-    registerStoreCommands(m_context);
+    registerStoreCommands(m_app->context);
 }
 
 void TestDeletion::cleanup()
 {
-    m_view.reset();
     m_tester.reset();
-    m_grid.reset();
-    m_store.reset();
+    m_app.reset();
 }
 
 void TestDeletion::addRecords(const Recs &records)
 {
     for (const Rec &rec : records) {
-        QVERIFY(m_store->connection.Execute(
+        QVERIFY(m_app->store.connection.Execute(
             QStringLiteral(
                 "INSERT INTO 电视直播源 (ID, 节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?, ?)"),
             {rec.id, rec.name, rec.url, QStringLiteral("2014年7月6日"),
@@ -117,15 +85,14 @@ void TestDeletion::addRecords(const Recs &records)
 
 void TestDeletion::reload()
 {
-    ReloadSourceGrid(m_context);
-    m_shown.clear();
-    connect(m_status.get(), &StatusLine::textChanged, this, [this](const QString &text) { m_shown << text; });
+    ReloadSourceGrid(m_app->context);
+    m_app->shown.clear();
 }
 
 Ids TestDeletion::storeIds()
 {
     Ids ids;
-    auto result = m_store->connection.Execute(QStringLiteral("SELECT ID FROM 电视直播源 ORDER BY ID"));
+    auto result = m_app->store.connection.Execute(QStringLiteral("SELECT ID FROM 电视直播源 ORDER BY ID"));
     for (bool more = result->MoveFirst(); more && !result->IsEOF(); more = result->MoveNext())
         ids << result->GetFieldByIndex(0).toLongLong();
     return ids;
@@ -134,7 +101,7 @@ Ids TestDeletion::storeIds()
 Ids TestDeletion::gridIds() const
 {
     Ids ids;
-    for (const SourceRow &row : m_grid->rows())
+    for (const SourceRow &row : m_app->grid->rows())
         ids << row.record.id;
     return ids;
 }
@@ -142,8 +109,8 @@ Ids TestDeletion::gridIds() const
 QStringList TestDeletion::rowNumbers() const
 {
     QStringList numbers;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        numbers << m_grid->index(r, SourceGrid::RowNumberColumn).data().toString();
+    for (int r = 0; r < m_app->grid->rowCount(); ++r)
+        numbers << m_app->grid->index(r, SourceGrid::RowNumberColumn).data().toString();
     return numbers;
 }
 
@@ -159,54 +126,55 @@ void TestDeletion::tickedRowsAreRemovedInOneStep()
 {
     addRecords(fiveRecords());
     reload();
-    m_grid->setTicked(1, true); // rows 2 and 4 as the user counts them
-    m_grid->setTicked(3, true);
-    QSignalSpy resets(m_grid.get(), &QAbstractItemModel::modelReset);
-    QSignalSpy removals(m_grid.get(), &QAbstractItemModel::rowsRemoved);
-    m_prompts->confirmAnswers << true;
+    m_app->grid->setTicked(1, true); // rows 2 and 4 as the user counts them
+    m_app->grid->setTicked(3, true);
+    QSignalSpy resets(m_app->grid.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(m_app->grid.get(), &QAbstractItemModel::rowsRemoved);
+    m_app->prompts.confirmAnswers << true;
 
-    m_context.commands.run(CommandId::DeleteTicked);
+    m_app->context.commands.run(CommandId::DeleteTicked);
 
-    QCOMPARE(m_prompts->askedQuestions, QStringList({Deletion::kConfirmText}));
+    QCOMPARE(m_app->prompts.askedQuestions, QStringList({Deletion::kConfirmText}));
     QCOMPARE(storeIds(), Ids({2, 6, 10}));
     QCOMPARE(gridIds(), Ids({2, 6, 10}));
     QCOMPARE(rowNumbers(), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     QCOMPARE(resets.size() + removals.size(), 1);
-    QCOMPARE(m_shown.size(), 2);
-    QCOMPARE(m_shown[0], Deletion::kDeletingText);
-    QVERIFY2(m_shown[1].startsWith(s(u"选中节目源删除完成！ 当前剩余节目源数量:3  耗时:"))
-                 && m_shown[1].endsWith(s(u"秒")),
-             qPrintable(m_shown[1]));
+    QCOMPARE(m_app->shown.size(), 2);
+    QCOMPARE(m_app->shown[0], Deletion::kDeletingText);
+    QVERIFY2(m_app->shown[1].startsWith(s(u"选中节目源删除完成！ 当前剩余节目源数量:3  耗时:"))
+                 && m_app->shown[1].endsWith(s(u"秒")),
+             qPrintable(m_app->shown[1]));
 }
 
 void TestDeletion::nothingTickedRemovesNothing()
 {
     addRecords(fiveRecords());
     reload();
-    m_prompts->confirmAnswers << true;
-    m_context.commands.run(CommandId::DeleteTicked);
+    m_app->prompts.confirmAnswers << true;
+    m_app->context.commands.run(CommandId::DeleteTicked);
     QCOMPARE(storeIds(), Ids({2, 4, 6, 8, 10}));
     QCOMPARE(gridIds(), Ids({2, 4, 6, 8, 10}));
-    QCOMPARE(m_shown.size(), 2);
-    QVERIFY2(m_shown[1].startsWith(s(u"选中节目源删除完成！ 当前剩余节目源数量:5  耗时:")), qPrintable(m_shown[1]));
+    QCOMPARE(m_app->shown.size(), 2);
+    QVERIFY2(m_app->shown[1].startsWith(s(u"选中节目源删除完成！ 当前剩余节目源数量:5  耗时:")),
+             qPrintable(m_app->shown[1]));
 }
 
 void TestDeletion::highlightedRangeIsRemoved()
 {
     addRecords(fiveRecords());
     reload();
-    const QItemSelection range(m_grid->index(1, 0), m_grid->index(3, SourceGrid::ColumnCount - 1));
-    m_view->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_prompts->confirmAnswers << true;
+    const QItemSelection range(m_app->grid->index(1, 0), m_app->grid->index(3, SourceGrid::ColumnCount - 1));
+    m_app->view->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_app->prompts.confirmAnswers << true;
 
-    m_context.commands.run(CommandId::DeleteHighlighted);
+    m_app->context.commands.run(CommandId::DeleteHighlighted);
 
-    QCOMPARE(m_prompts->askedQuestions, QStringList({Deletion::kConfirmText}));
+    QCOMPARE(m_app->prompts.askedQuestions, QStringList({Deletion::kConfirmText}));
     QCOMPARE(storeIds(), Ids({2, 10}));
     QCOMPARE(gridIds(), Ids({2, 10}));
     QCOMPARE(rowNumbers(), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
-    QVERIFY(!m_view->highlightedRange());
-    QCOMPARE(m_shown, QStringList());
+    QVERIFY(!m_app->view->highlightedRange());
+    QCOMPARE(m_app->shown, QStringList());
 }
 
 void TestDeletion::refusedDeleteKeepsTheRows_data()
@@ -221,17 +189,17 @@ void TestDeletion::refusedDeleteKeepsTheRows()
     QFETCH(CommandId, command);
     addRecords(fiveRecords());
     reload();
-    m_grid->setTicked(0, true);
-    m_view->selectRow(0);
-    m_store->connection.Close();
-    m_prompts->confirmAnswers << true;
+    m_app->grid->setTicked(0, true);
+    m_app->view->selectRow(0);
+    m_app->store.connection.Close();
+    m_app->prompts.confirmAnswers << true;
 
-    m_context.commands.run(command);
+    m_app->context.commands.run(command);
 
     QCOMPARE(gridIds(), Ids({2, 4, 6, 8, 10}));
-    QVERIFY(!m_shown.isEmpty());
-    QVERIFY2(m_shown.last().startsWith(s(u"节目源删除失败！")), qPrintable(m_shown.last()));
-    QVERIFY(m_store->connection.OpenJet(m_store->path));
+    QVERIFY(!m_app->shown.isEmpty());
+    QVERIFY2(m_app->shown.last().startsWith(s(u"节目源删除失败！")), qPrintable(m_app->shown.last()));
+    QVERIFY(m_app->store.connection.OpenJet(m_app->store.path));
     QCOMPARE(storeIds(), Ids({2, 4, 6, 8, 10}));
 }
 
@@ -252,16 +220,16 @@ void TestDeletion::cancelChangesNothing()
     const QString sameUrl = QStringLiteral("http://127.0.0.1/same");
     addRecords({{1, QStringLiteral("同"), sameUrl, s(u"失效")}, {2, QStringLiteral("同"), sameUrl, s(u"超时")}});
     reload();
-    m_grid->setTicked(0, true);
-    m_view->selectRow(1);
-    m_prompts->confirmAnswers << false;
+    m_app->grid->setTicked(0, true);
+    m_app->view->selectRow(1);
+    m_app->prompts.confirmAnswers << false;
 
-    m_context.commands.run(command);
+    m_app->context.commands.run(command);
 
-    QCOMPARE(m_prompts->askedQuestions, QStringList({Deletion::kConfirmText}));
+    QCOMPARE(m_app->prompts.askedQuestions, QStringList({Deletion::kConfirmText}));
     QCOMPARE(storeIds(), Ids({1, 2}));
     QCOMPARE(gridIds(), Ids({1, 2}));
-    QCOMPARE(m_shown, QStringList());
+    QCOMPARE(m_app->shown, QStringList());
 }
 
 void TestDeletion::filteredRemovals_data()
@@ -304,11 +272,11 @@ void TestDeletion::filteredRemovals()
     QFETCH(Ids, remaining);
     addRecords(records);
     reload();
-    m_prompts->confirmAnswers << true;
+    m_app->prompts.confirmAnswers << true;
 
-    m_context.commands.run(command);
+    m_app->context.commands.run(command);
 
-    QCOMPARE(m_prompts->askedQuestions, QStringList({Deletion::kConfirmText}));
+    QCOMPARE(m_app->prompts.askedQuestions, QStringList({Deletion::kConfirmText}));
     QCOMPARE(storeIds(), remaining);
     QCOMPARE(gridIds(), remaining); // the grid was reloaded
 }
@@ -332,11 +300,11 @@ void TestDeletion::clearAllNeedsOk()
     QFETCH(bool, cleared);
     addRecords(fiveRecords());
     reload();
-    m_prompts->textAnswers << typed;
+    m_app->prompts.textAnswers << typed;
 
-    m_context.commands.run(CommandId::ClearAll);
+    m_app->context.commands.run(CommandId::ClearAll);
 
-    QCOMPARE(m_prompts->askedQuestions, QStringList({Deletion::kClearPrompt}));
+    QCOMPARE(m_app->prompts.askedQuestions, QStringList({Deletion::kClearPrompt}));
     const Ids expected = cleared ? Ids() : Ids({2, 4, 6, 8, 10});
     QCOMPARE(storeIds(), expected);
     QCOMPARE(gridIds(), expected);

@@ -1,12 +1,7 @@
 // Catches a grid that shows rows out of ID order, colours them wrongly, writes edits to the wrong
 // record or keeps a refused edit, or reloads under a running probe.
-#include "base/ui/app_context.h"
-#include "base/settings.h"
-#include "base/status_line.h"
-#include "base/check_state.h"
+#include "app_fixture.h"
 #include "store/ui/grid_reload.h"
-#include "store/ui/source_grid.h"
-#include "temp_store.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -28,52 +23,37 @@ private slots:
     void ticksInvertAndRemovalKeepsOrder();
 
 private:
-    std::unique_ptr<TempStore> m_store;
-    std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<StatusLine> m_status;
-    std::unique_ptr<CheckState> m_checkState;
-    std::unique_ptr<SourceGrid> m_grid;
+    std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-    AppContext m_context;
 };
 
 void TestSourceGrid::init()
 {
-    m_store = std::make_unique<TempStore>();
-    m_settings = std::make_unique<Settings>();
-    m_status = std::make_unique<StatusLine>();
-    m_checkState = std::make_unique<CheckState>();
-    m_grid = std::make_unique<SourceGrid>(*m_settings);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_grid.get(),
+    m_app = std::make_unique<AppFixture>();
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_app->grid.get(),
                                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m_context = AppContext();
-    m_context.settings = m_settings.get();
-    m_context.statusLine = m_status.get();
-    m_context.mainConnection = &m_store->connection;
-    m_context.checkState = m_checkState.get();
-    m_context.grid = m_grid.get();
 }
 
 void TestSourceGrid::cleanup()
 {
     m_tester.reset();
-    m_grid.reset();
-    m_store.reset();
+    m_app.reset();
 }
 
 void TestSourceGrid::reloadShowsRecordsInIdOrder()
 {
     for (int id : {12, 5, 9})
-        m_store->connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (?, ?, ?)"),
-                                    {id, QStringLiteral("N%1").arg(id), QStringLiteral("http://h/%1").arg(id)});
-    QSignalSpy texts(m_status.get(), &StatusLine::textChanged);
-    ReloadSourceGrid(m_context);
-    QCOMPARE(m_grid->rowCount(), 3);
+        m_app->store.connection.Execute(
+            QStringLiteral("INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (?, ?, ?)"),
+            {id, QStringLiteral("N%1").arg(id), QStringLiteral("http://h/%1").arg(id)});
+    QSignalSpy texts(&m_app->status, &StatusLine::textChanged);
+    ReloadSourceGrid(m_app->context);
+    QCOMPARE(m_app->grid->rowCount(), 3);
     const int expectedIds[] = {5, 9, 12};
     for (int r = 0; r < 3; ++r) {
-        QCOMPARE(m_grid->index(r, SourceGrid::IdColumn).data().toString(), QString::number(expectedIds[r]));
-        QCOMPARE(m_grid->index(r, SourceGrid::RowNumberColumn).data().toString(), QString::number(r + 1));
-        QCOMPARE(m_grid->index(r, SourceGrid::TickColumn).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(m_app->grid->index(r, SourceGrid::IdColumn).data().toString(), QString::number(expectedIds[r]));
+        QCOMPARE(m_app->grid->index(r, SourceGrid::RowNumberColumn).data().toString(), QString::number(r + 1));
+        QCOMPARE(m_app->grid->index(r, SourceGrid::TickColumn).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     }
     QCOMPARE(texts.size(), 4);
     QCOMPARE(texts[0][0].toString(), QStringLiteral("清理列表中..."));
@@ -81,7 +61,7 @@ void TestSourceGrid::reloadShowsRecordsInIdOrder()
     QCOMPARE(texts[2][0].toString(), QStringLiteral("检测到 3 条数据正在载入中请耐心等待...."));
     QVERIFY(texts[3][0].toString().startsWith(QStringLiteral("数据载入完毕！ 共载入节目源:3条  耗时:")));
     QVERIFY(texts[3][0].toString().endsWith(QStringLiteral("秒")));
-    QCOMPARE(m_grid->headerData(SourceGrid::NameColumn, Qt::Horizontal).toString(), QStringLiteral("节目名称"));
+    QCOMPARE(m_app->grid->headerData(SourceGrid::NameColumn, Qt::Horizontal).toString(), QStringLiteral("节目名称"));
 }
 
 void TestSourceGrid::rowColourFollowsStatus_data()
@@ -101,76 +81,76 @@ void TestSourceGrid::rowColourFollowsStatus()
 {
     QFETCH(QString, status);
     QFETCH(QColor, colour);
-    m_store->add({{QStringLiteral("A"), QStringLiteral("u"), status}});
-    ReloadSourceGrid(m_context);
+    m_app->store.add({{QStringLiteral("A"), QStringLiteral("u"), status}});
+    ReloadSourceGrid(m_app->context);
     for (int c = 0; c < SourceGrid::ColumnCount; ++c)
-        QCOMPARE(m_grid->index(0, c).data(Qt::ForegroundRole).value<QColor>(), colour);
+        QCOMPARE(m_app->grid->index(0, c).data(Qt::ForegroundRole).value<QColor>(), colour);
 }
 
 void TestSourceGrid::editWritesByIdAndRestoresWhenRefused()
 {
-    const auto ids = m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QStringLiteral("有效")},
-                                   {QStringLiteral("B"), QStringLiteral("u2"), QString()}});
+    const auto ids = m_app->store.add({{QStringLiteral("A"), QStringLiteral("u1"), QStringLiteral("有效")},
+                                       {QStringLiteral("B"), QStringLiteral("u2"), QString()}});
     bool refuse = false;
-    m_grid->setEditWriter([&](const SourceRecord &edited) {
+    m_app->grid->setEditWriter([&](const SourceRecord &, const SourceRecord &edited) {
         return !refuse
-               && SourceStore::updateEditableFields(m_store->connection, edited.id, edited.name, edited.url,
+               && SourceStore::updateEditableFields(m_app->store.connection, edited.id, edited.name, edited.url,
                                                     edited.addTime);
     });
-    ReloadSourceGrid(m_context);
-    QVERIFY(m_grid->setData(m_grid->index(1, SourceGrid::NameColumn), QStringLiteral("新名字")));
-    auto read =
-        m_store->connection.Execute(QStringLiteral("SELECT 节目名称, 直播地址 FROM 电视直播源 WHERE ID = ?"), {ids[1]});
+    ReloadSourceGrid(m_app->context);
+    QVERIFY(m_app->grid->setData(m_app->grid->index(1, SourceGrid::NameColumn), QStringLiteral("新名字")));
+    auto read = m_app->store.connection.Execute(
+        QStringLiteral("SELECT 节目名称, 直播地址 FROM 电视直播源 WHERE ID = ?"), {ids[1]});
     QVERIFY(read->MoveFirst());
     QCOMPARE(read->GetFieldByIndex(0).toString(), QStringLiteral("新名字"));
     QCOMPARE(read->GetFieldByIndex(1).toString(), QStringLiteral("u2"));
 
     refuse = true;
-    QVERIFY(!m_grid->setData(m_grid->index(0, SourceGrid::UrlColumn), QStringLiteral("http://changed")));
-    QCOMPARE(m_grid->index(0, SourceGrid::UrlColumn).data().toString(), QStringLiteral("u1"));
-    QCOMPARE(m_grid->index(0, SourceGrid::StatusColumn).data().toString(), QStringLiteral("有效"));
+    QVERIFY(!m_app->grid->setData(m_app->grid->index(0, SourceGrid::UrlColumn), QStringLiteral("http://changed")));
+    QCOMPARE(m_app->grid->index(0, SourceGrid::UrlColumn).data().toString(), QStringLiteral("u1"));
+    QCOMPARE(m_app->grid->index(0, SourceGrid::StatusColumn).data().toString(), QStringLiteral("有效"));
 }
 
 void TestSourceGrid::unchangedEditWritesNothing()
 {
-    m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
+    m_app->store.add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
     int writes = 0;
-    m_grid->setEditWriter([&](const SourceRecord &) { return ++writes > 0; });
-    ReloadSourceGrid(m_context);
-    m_grid->setData(m_grid->index(0, SourceGrid::NameColumn), QStringLiteral("A"));
+    m_app->grid->setEditWriter([&](const SourceRecord &, const SourceRecord &) { return ++writes > 0; });
+    ReloadSourceGrid(m_app->context);
+    m_app->grid->setData(m_app->grid->index(0, SourceGrid::NameColumn), QStringLiteral("A"));
     QCOMPARE(writes, 0);
     // The status column changes only the grid.
-    QVERIFY(m_grid->setData(m_grid->index(0, SourceGrid::StatusColumn), QStringLiteral("x")));
+    QVERIFY(m_app->grid->setData(m_app->grid->index(0, SourceGrid::StatusColumn), QStringLiteral("x")));
     QCOMPARE(writes, 0);
 }
 
 void TestSourceGrid::reloadWaitsWhileProbeHoldsPlayer()
 {
-    m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
-    m_checkState->playersAlive = 1;
-    ReloadSourceGrid(m_context);
-    QCOMPARE(m_grid->rowCount(), 0);
-    m_checkState->playersAlive = 0;
-    ReloadSourceGrid(m_context);
-    QCOMPARE(m_grid->rowCount(), 1);
+    m_app->store.add({{QStringLiteral("A"), QStringLiteral("u1"), QString()}});
+    m_app->checkState.playersAlive = 1;
+    ReloadSourceGrid(m_app->context);
+    QCOMPARE(m_app->grid->rowCount(), 0);
+    m_app->checkState.playersAlive = 0;
+    ReloadSourceGrid(m_app->context);
+    QCOMPARE(m_app->grid->rowCount(), 1);
 }
 
 void TestSourceGrid::ticksInvertAndRemovalKeepsOrder()
 {
-    const auto ids = m_store->add({{QStringLiteral("A"), QStringLiteral("u1"), QString()},
-                                   {QStringLiteral("B"), QStringLiteral("u2"), QString()},
-                                   {QStringLiteral("C"), QStringLiteral("u3"), QString()}});
-    ReloadSourceGrid(m_context);
-    m_grid->setTicked(0, true);
-    m_grid->invertAllTicks();
-    QCOMPARE(m_grid->row(0).ticked, false);
-    QCOMPARE(m_grid->row(1).ticked, true);
-    QCOMPARE(m_grid->row(2).ticked, true);
-    m_grid->removeRowList({1});
-    QCOMPARE(m_grid->rowCount(), 2);
-    QCOMPARE(m_grid->rowForId(ids[2]), 1);
-    QCOMPARE(m_grid->rowForId(ids[1]), -1);
-    QCOMPARE(m_grid->index(1, SourceGrid::RowNumberColumn).data().toString(), QStringLiteral("2"));
+    const auto ids = m_app->store.add({{QStringLiteral("A"), QStringLiteral("u1"), QString()},
+                                       {QStringLiteral("B"), QStringLiteral("u2"), QString()},
+                                       {QStringLiteral("C"), QStringLiteral("u3"), QString()}});
+    ReloadSourceGrid(m_app->context);
+    m_app->grid->setTicked(0, true);
+    m_app->grid->invertAllTicks();
+    QCOMPARE(m_app->grid->row(0).ticked, false);
+    QCOMPARE(m_app->grid->row(1).ticked, true);
+    QCOMPARE(m_app->grid->row(2).ticked, true);
+    m_app->grid->removeRowList({1});
+    QCOMPARE(m_app->grid->rowCount(), 2);
+    QCOMPARE(m_app->grid->rowForId(ids[2]), 1);
+    QCOMPARE(m_app->grid->rowForId(ids[1]), -1);
+    QCOMPARE(m_app->grid->index(1, SourceGrid::RowNumberColumn).data().toString(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestSourceGrid)

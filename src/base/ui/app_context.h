@@ -13,6 +13,7 @@ class QProgressBar;
 class QWidget;
 class SourceGrid;
 class SourceGridView;
+class StoreWriter;
 class StatusLine;
 class UserPrompts;
 struct CheckState;
@@ -37,6 +38,9 @@ struct AppContext
     Settings *settings = nullptr;
     StatusLine *statusLine = nullptr;
     DbConnection *mainConnection = nullptr; // belongs to the UI thread; workers open their own
+    // Takes the UI thread's writes so that it never waits on the store's lock; null: they run at
+    // once on mainConnection.
+    StoreWriter *storeWriter = nullptr;
     QString storePath;
     CheckState *checkState = nullptr;
     UserPrompts *prompts = nullptr;

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <iterator>
+
 namespace {
 
 template <typename W> W *place(W *widget, const char16_t *name, int x, int y, int w, int h)
@@ -53,7 +55,7 @@ void ColourButton::pick()
         setColourRef(colourRefFromRgb(chosen.red(), chosen.green(), chosen.blue()));
 }
 
-SettingsWindow::SettingsWindow(Settings &settings, QString iniPath, int page, QWidget *parent)
+SettingsWindow::SettingsWindow(Settings &settings, QString iniPath, SettingsPage page, QWidget *parent)
     : QDialog(parent)
     , m_settings(settings)
     , m_iniPath(std::move(iniPath))
@@ -68,8 +70,9 @@ SettingsWindow::SettingsWindow(Settings &settings, QString iniPath, int page, QW
         EditMenu::install(edit);
     for (QGroupBox *box : m_pages)
         box->hide();
-    if (m_page >= 1 && m_page <= 3) {
-        QGroupBox *box = m_pages[m_page - 1];
+    const int index = int(m_page) - int(SettingsPage::Check);
+    if (index >= 0 && index < int(std::size(m_pages))) {
+        QGroupBox *box = m_pages[index];
         box->move(0, 0);
         setFixedSize(box->width() + 8, box->height() + 25);
         box->show();
@@ -139,7 +142,7 @@ void SettingsWindow::fillPage()
 {
     Settings &s = m_settings;
     switch (m_page) {
-    case 1: {
+    case SettingsPage::Check: {
         m_pictureSize->setChecked(s.checkPictureSize == 1);
         m_showDelay->setChecked(s.showDelay == 1);
         m_checkWait->setText(SettingsText::formatMsAsSeconds(s.checkWaitMs));
@@ -150,7 +153,7 @@ void SettingsWindow::fillPage()
             m_colours[i]->setColourRef(std::uint32_t(colours[i]));
         break;
     }
-    case 2: {
+    case SettingsPage::ExportFormat: {
         m_separator->setText(s.exportSeparator.get());
         const QString suffix = s.exportSuffix.get();
         // Radio buttons in one group cannot all be off by themselves: exclusivity is lifted for that.
@@ -164,16 +167,16 @@ void SettingsWindow::fillPage()
             radio->setAutoExclusive(true);
         break;
     }
-    case 3: {
+    case SettingsPage::Player: {
         m_playerPath->setText(s.playerPath.get());
         m_manyPlayers->setChecked(s.allowManyPlayers == 1);
         for (QRadioButton *radio : {m_playerVlc, m_playerCustom, m_playerPot}) {
             radio->setAutoExclusive(false);
             radio->setChecked(false);
         }
-        m_playerVlc->setChecked(s.playerKind == 0);
-        m_playerCustom->setChecked(s.playerKind == 1);
-        m_playerPot->setChecked(s.playerKind == 2);
+        m_playerVlc->setChecked(s.playerKind == int(PlayerKind::Vlc));
+        m_playerCustom->setChecked(s.playerKind == int(PlayerKind::CustomPath));
+        m_playerPot->setChecked(s.playerKind == int(PlayerKind::PotPlayer));
         for (QRadioButton *radio : {m_playerVlc, m_playerCustom, m_playerPot})
             radio->setAutoExclusive(true);
         break;
@@ -187,7 +190,7 @@ void SettingsWindow::readBackPage()
 {
     Settings &s = m_settings;
     switch (m_page) {
-    case 1: {
+    case SettingsPage::Check: {
         s.checkPictureSize = m_pictureSize->isChecked() ? 1 : 0;
         s.showDelay = m_showDelay->isChecked() ? 1 : 0;
         s.checkWaitMs = SettingsText::parseSecondsAsMs(m_checkWait->text());
@@ -199,20 +202,20 @@ void SettingsWindow::readBackPage()
             *fields[i] = int(m_colours[i]->colourRef());
         break;
     }
-    case 2:
+    case SettingsPage::ExportFormat:
         s.exportSeparator.set(m_separator->text());
         if (m_suffixTxt->isChecked())
             s.exportSuffix.set(m_suffixTxt->text());
         else if (m_suffixTv->isChecked())
             s.exportSuffix.set(m_suffixTv->text());
         break;
-    case 3:
+    case SettingsPage::Player:
         if (m_playerVlc->isChecked())
-            s.playerKind = 0;
+            s.playerKind = int(PlayerKind::Vlc);
         else if (m_playerPot->isChecked())
-            s.playerKind = 2;
+            s.playerKind = int(PlayerKind::PotPlayer);
         else if (m_playerCustom->isChecked())
-            s.playerKind = 1;
+            s.playerKind = int(PlayerKind::CustomPath);
         s.allowManyPlayers = m_manyPlayers->isChecked() ? 1 : 0;
         s.playerPath.set(m_playerPath->text());
         break;
@@ -232,7 +235,7 @@ void SettingsWindow::done(int result)
     QDialog::done(result);
 }
 
-void OpenSettings(Settings &settings, const QString &iniPath, int page, QWidget *parent)
+void OpenSettings(Settings &settings, const QString &iniPath, SettingsPage page, QWidget *parent)
 {
     SettingsWindow window(settings, iniPath, page, parent);
     window.exec();

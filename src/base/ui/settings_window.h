@@ -25,13 +25,16 @@ private:
     std::uint32_t m_colourRef = 0;
 };
 
+// The three pages of the settings window, numbered as the menu commands name them.
+enum class SettingsPage : int { Check = 1, ExportFormat = 2, Player = 3 };
+
 // The settings window "设置": shows one of three pages and writes the page back to the settings
 // and to pz.ini whenever it closes (it has no OK or Cancel button).
 class SettingsWindow : public QDialog
 {
     Q_OBJECT
 public:
-    SettingsWindow(Settings &settings, QString iniPath, int page, QWidget *parent = nullptr);
+    SettingsWindow(Settings &settings, QString iniPath, SettingsPage page, QWidget *parent = nullptr);
 
     void done(int result) override;
 
@@ -44,7 +47,7 @@ private:
 
     Settings &m_settings;
     QString m_iniPath;
-    int m_page;
+    SettingsPage m_page;
     bool m_saved = false;
     QGroupBox *m_pages[3] = {};
     QCheckBox *m_pictureSize = nullptr;
@@ -63,5 +66,5 @@ private:
     QLineEdit *m_playerPath = nullptr;
 };
 
-// Opens the settings window on a page (1 check, 2 export format, 3 player), modal over parent.
-void OpenSettings(Settings &settings, const QString &iniPath, int page, QWidget *parent);
+// Opens the settings window on a page, modal over parent.
+void OpenSettings(Settings &settings, const QString &iniPath, SettingsPage page, QWidget *parent);

@@ -144,7 +144,7 @@ bool SourceGrid::setData(const QModelIndex &index, const QVariant &value, int ro
     const SourceRecord before = row.record;
     textOf(row.record, index.column()) = text;
     // Only the name, URL and add time reach the store; the status column changes only the grid.
-    if (index.column() != StatusColumn && m_editWriter && !m_editWriter(row.record)) {
+    if (index.column() != StatusColumn && m_editWriter && !m_editWriter(before, row.record)) {
         row.record = before;
         emitRowChanged(index.row());
         return false;
@@ -217,6 +217,40 @@ void SourceGrid::invertAllTicks()
     for (SourceRow &row : m_rows)
         row.ticked = !row.ticked;
     emit dataChanged(index(0, TickColumn), index(int(m_rows.size()) - 1, TickColumn), {Qt::CheckStateRole});
+}
+
+void SourceGrid::removeIds(const std::vector<qint64> &ids)
+{
+    std::vector<int> rows;
+    rows.reserve(ids.size());
+    for (qint64 id : ids)
+        rows.push_back(rowForId(id));
+    removeRowList(std::move(rows));
+}
+
+bool SourceGrid::restoreEdit(const SourceRecord &before, const SourceRecord &edited)
+{
+    return replaceEditableTexts(edited.id, edited, before);
+}
+
+bool SourceGrid::reapplyEdit(const SourceRecord &before, const SourceRecord &edited)
+{
+    return replaceEditableTexts(edited.id, before, edited);
+}
+
+bool SourceGrid::replaceEditableTexts(qint64 id, const SourceRecord &from, const SourceRecord &to)
+{
+    const int r = rowForId(id);
+    if (r < 0)
+        return false;
+    SourceRecord &shown = m_rows[size_t(r)].record;
+    if (shown.name != from.name || shown.url != from.url || shown.addTime != from.addTime)
+        return false;
+    shown.name = to.name;
+    shown.url = to.url;
+    shown.addTime = to.addTime;
+    emitRowChanged(r);
+    return true;
 }
 
 int SourceGrid::rowForId(qint64 id) const

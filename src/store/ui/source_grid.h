@@ -26,8 +26,9 @@ public:
         ColumnCount
     };
 
-    // Writes an edited name, URL and add time to the store by ID; false when the store refused.
-    using EditWriter = std::function<bool(const SourceRecord &edited)>;
+    // Hands an edited name, URL and add time on to the store by ID; false when refused at once
+    // (the cell then shows the old text again). A write that fails later calls restoreEdit.
+    using EditWriter = std::function<bool(const SourceRecord &before, const SourceRecord &edited)>;
 
     explicit SourceGrid(const Settings &settings, QObject *parent = nullptr);
 
@@ -44,7 +45,14 @@ public:
     void clear();
     void replaceRows(std::vector<SourceRow> rows); // colours each row by its status
     void appendRows(std::vector<SourceRow> rows);
-    void removeRowList(std::vector<int> rows); // any order; duplicates ignored
+    void removeRowList(std::vector<int> rows);      // any order; duplicates ignored
+    void removeIds(const std::vector<qint64> &ids); // rows no longer shown are passed over
+    // Puts back the texts an edit replaced, when the row of that ID still shows the edit; false
+    // when the row has gone or was changed since.
+    bool restoreEdit(const SourceRecord &before, const SourceRecord &edited);
+    // Shows a landed edit again where a reload read the store before it landed (the row of that
+    // ID shows the old texts); false when the row has gone or shows other texts.
+    bool reapplyEdit(const SourceRecord &before, const SourceRecord &edited);
     void invertAllTicks();
 
     const std::vector<SourceRow> &rows() const { return m_rows; }
@@ -66,6 +74,7 @@ signals:
 
 private:
     void emitRowChanged(int row);
+    bool replaceEditableTexts(qint64 id, const SourceRecord &from, const SourceRecord &to);
 
     const Settings &m_settings;
     std::vector<SourceRow> m_rows;
