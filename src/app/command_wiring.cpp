@@ -1,11 +1,12 @@
 #include "app/command_wiring.h"
 
+#include "base/settings.h"
 #include "base/ui/app_context.h"
 #include "check/ui/check_commands.h"
 #include "check/ui/check_controller.h"
+#include "exchange/ui/exchange_commands.h"
 #include "export/ui/export_commands.h"
 #include "import/ui/import_commands.h"
-#include "base/settings.h"
 #include "store/ui/store_commands.h"
 
 void initSubsystems(AppContext &context)
@@ -17,6 +18,7 @@ void registerSubsystemCommands(AppContext &context)
 {
     registerImportCommands(context);
     registerExportCommands(context);
+    registerExchangeCommands(context);
     registerStoreCommands(context);
     registerCheckCommands(context);
     // Each run takes the number of probes at once from the settings of the moment it starts.

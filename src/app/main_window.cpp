@@ -3,14 +3,15 @@
 #include "app/command_bar.h"
 #include "app/command_wiring.h"
 #include "base/program_paths.h"
+#include "base/stored_text.h"
+#include "base/ui/dialog_prompts.h"
 #include "base/ui/settings_window.h"
 #include "base/ui/status_label.h"
+#include "exchange/jet_store_conversion.h"
+#include "store/source_store.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
-#include "store/source_store.h"
-#include "base/stored_text.h"
-#include "base/ui/dialog_prompts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -143,7 +144,9 @@ bool MainWindow::StartUp()
         SourceStore::writeTemplate(path);
         QCoreApplication::processEvents();
     }
-    const QString error = SourceStore::openStore(m_connection, path);
+    // A store left by an older installation in the Jet format becomes an SQLite store first.
+    const JetStoreConversion::Result conversion = JetStoreConversion::convertIfJet(path);
+    const QString error = conversion.error.isEmpty() ? SourceStore::openStore(m_connection, path) : conversion.error;
     if (!error.isEmpty()) {
         m_context.prompts->information(
             QStringLiteral("数据库连接失败 请重新打开软件重试！(数据库失败程序是无法使用的。) 错误信息:") + error,
@@ -154,6 +157,8 @@ bool MainWindow::StartUp()
     createStatusArea();
     m_checkState.stopRequested = 1;
     ReloadSourceGrid(m_context);
+    if (conversion.converted)
+        m_statusLine.setText(JetStoreConversion::statusText(conversion));
     return true;
 }
 
