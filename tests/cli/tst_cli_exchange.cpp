@@ -27,6 +27,7 @@ private slots:
     void exportAndImportBothWays_data();
     void exportAndImportBothWays();
     void textFileNamedLsxIsRefused();
+    void jetFilesImportWithoutLibraryNoise();
 };
 
 void TestCliExchange::exportAndImportBothWays_data()
@@ -84,6 +85,34 @@ void TestCliExchange::textFileNamedLsxIsRefused()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains("list.LSX") && result.err.contains("不是数据库文件"), qPrintable(result.err));
     QCOMPARE(names(target), QStringList{"1:已有:"});
+}
+
+void TestCliExchange::jetFilesImportWithoutLibraryNoise()
+{
+    TempStore target;
+    QTemporaryDir dir;
+    const QString good = dir.filePath("旧版.LSX");
+    QVERIFY(QFile::copy(SHUXIA_JET_FIXTURE, good));
+    const CliResult imported = runCli(inHome(target.dir.path(), {"import", good}));
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    QVERIFY2(imported.out.contains("导入 8 条"), qPrintable(imported.out));
+    QVERIFY2(imported.err.isEmpty(), qPrintable(imported.err));
+
+    // A damaged one: the one error line is ours, nothing of the reading library's own.
+    const QString cut = dir.filePath("坏.LSX");
+    QFile fixture(SHUXIA_JET_FIXTURE);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = fixture.read(4096 * 6);
+    bytes.replace(4096 * 2, 4096 * 2, QByteArray(4096 * 2, '\xA5'));
+    QFile file(cut);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const CliResult refused = runCli(inHome(target.dir.path(), {"import", cut}));
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errorLines().size(), 1);
+    QVERIFY2(refused.err.contains("坏.LSX"), qPrintable(refused.err));
+    QCOMPARE(target.count(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestCliExchange)
