@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include points up a layer: base < store < import, export, check, player, web,
-# update < exchange (over export) < cli, app. A core folder (not ui/) includes no widget header and nothing from a ui/
-# folder; only app includes app; cli includes core folders only.
+# update < cli, app; exchange stands on export. A core folder (not ui/) includes no widget header
+# and nothing from a ui/ folder; only app includes app; cli includes core folders only.
 set -uo pipefail
 src=${1:-$(dirname "$0")/../src}
 cd "$src" || exit 2

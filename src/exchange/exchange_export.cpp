@@ -26,11 +26,11 @@ QString writeTemplateOver(const QString &path)
     return QString();
 }
 
+// The text stays alive until the row is stored: SQLite reads it in place, no copy of ours.
 bool bindText(sqlite3_stmt *statement, int parameter, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text64(statement, parameter, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                               SQLITE_UTF8)
+    return sqlite3_bind_text64(statement, parameter, reinterpret_cast<const char *>(text.utf16()),
+                               sqlite3_uint64(text.size()) * 2, SQLITE_STATIC, SQLITE_UTF16LE)
            == SQLITE_OK;
 }
 

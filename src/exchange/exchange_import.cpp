@@ -177,8 +177,8 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             row.record.id = sqlite3_last_insert_rowid(db);
             row.record.name = source->text(fileName).value_or(QString());
             row.record.url = source->text(fileUrl).value_or(QString());
-            row.record.addTime = addTimes.get(source->text(fileAddTime));
-            row.record.status = statuses.get(source->text(fileStatus));
+            row.record.addTime = addTimes.get(source->repeatedText(fileAddTime));
+            row.record.status = statuses.get(source->repeatedText(fileStatus));
         }
     }
     if (!source->error().isEmpty())

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 1000;
@@ -84,9 +86,29 @@ public:
         return QString::fromUtf8(data, sqlite3_column_bytes(m_rows, column));
     }
 
+    std::optional<QString> repeatedText(int column) override
+    {
+        if (sqlite3_column_type(m_rows, column) == SQLITE_NULL)
+            return std::nullopt;
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_rows, column));
+        const QByteArrayView bytes(data, sqlite3_column_bytes(m_rows, column));
+        Repeat &last = m_repeats[column];
+        if (last.text.isNull() || last.bytes != bytes) {
+            last.bytes = bytes.toByteArray();
+            last.text = QString::fromUtf8(bytes);
+        }
+        return last.text;
+    }
+
     QString error() const override { return m_error; }
 
 private:
+    struct Repeat
+    {
+        QByteArray bytes;
+        QString text;
+    };
+
     bool fail(QString *error)
     {
         if (error) {
@@ -107,6 +129,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_rows = nullptr;
     QStringList m_columns;
+    std::map<int, Repeat> m_repeats;
     qint64 m_rowCount = 0;
     QString m_error;
 };

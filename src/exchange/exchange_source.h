@@ -25,6 +25,9 @@ public:
     virtual bool bind(int column, sqlite3_stmt *statement, int parameter) = 0;
     // The current row's value of column as text; nullopt for NULL.
     virtual std::optional<QString> text(int column) const = 0;
+    // The same, for a column whose values repeat from row to row (add times, statuses): a value
+    // equal to the one before is given as the same shared string.
+    virtual std::optional<QString> repeatedText(int column) { return text(column); }
     virtual QString error() const = 0;
 
     // The index of a column, letter case ignored; -1 when the table has none of that name.
