@@ -5,6 +5,7 @@
 //                                      while a timer on the UI thread notes its longest stall;
 //                                      prints import_ms (until the grid shows the rows), the rows
 //                                      and max_stall_ms
+#include "base/heap_tuning.h"
 #include "base/settings.h"
 #include "base/status_line.h"
 #include "base/ui/app_context.h"
@@ -100,6 +101,7 @@ int importRows(const QString &file, const QString &store)
 
 int main(int argc, char **argv)
 {
+    useHugePagesForHeap(argv); // as the program itself does
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("export"))
