@@ -10,6 +10,7 @@
 #include "base/status_line.h"
 #include "base/ui/app_context.h"
 #include "exchange/exchange_export.h"
+#include "exchange/exchange_source.h"
 #include "exchange/ui/exchange_commands.h"
 #include "import/ui/import_commands.h"
 #include "store/db_connection.h"
@@ -71,13 +72,20 @@ int importRows(const QString &file, const QString &store)
     registerImportCommands(*context);
     registerExchangeCommands(*context);
 
+    // The rows the file holds: the grid shows them all once the import is done.
+    const int expected = [&] {
+        const std::unique_ptr<ExchangeRowSource> source = openExchangeSource(file, nullptr);
+        return source ? int(source->rowCount()) : -1;
+    }();
     QElapsedTimer clock, tick;
     qint64 maxStallMs = 0;
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, &view, [&] {
         maxStallMs = std::max(maxStallMs, tick.restart());
-        if (grid.rowCount() > 0 || status.text().contains(QStringLiteral("失败")))
+        const QString text = status.text();
+        const bool finished = text.startsWith(QStringLiteral("数据载入完毕")) && grid.rowCount() == expected;
+        if (finished || text.contains(QStringLiteral("失败")))
             QApplication::quit();
     });
     std::clock_t cpu = 0;
@@ -94,7 +102,7 @@ int importRows(const QString &file, const QString &store)
     std::printf("import_ms %lld rows %d max_stall_ms %lld import_cpu_ms %lld\n", static_cast<long long>(importMs),
                 grid.rowCount(), static_cast<long long>(maxStallMs), cpuMs);
     context.reset();
-    return grid.rowCount() > 0 ? 0 : 1;
+    return grid.rowCount() == expected ? 0 : 1;
 }
 
 } // namespace
