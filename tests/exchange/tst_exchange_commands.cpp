@@ -34,6 +34,7 @@ private slots:
     void droppedFileAppendsRowsWithNewIdsAndColours();
     void importWaitsForTheTextImportBeforeIt();
     void unreadableFileShowsTheReason();
+    void reloadBeforeTheAppendShowsRowsOnce();
 
 private:
     void loadGrid();
@@ -202,6 +203,26 @@ void TestExchangeCommands::unreadableFileShowsTheReason()
              qPrintable(message));
     QCOMPARE(m_grid->rowCount(), 3);
     QCOMPARE(storeFingerprint(m_store->path), before);
+}
+
+void TestExchangeCommands::reloadBeforeTheAppendShowsRowsOnce()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("two.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file, "INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES ('一', 'http://127.0.0.1/a'), ('二', "
+                  "'http://127.0.0.1/b')");
+    m_context->exchangeImport(file);
+    // The store has the rows; the grid's append waits in the event queue while F5 reloads.
+    for (int waited = 0; m_store->count() < 5 && waited < 30000; waited += 10)
+        QThread::msleep(10);
+    QCOMPARE(m_store->count(), 5);
+    loadGrid();
+    QCOMPARE(m_grid->rowCount(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(m_status.text().startsWith(QStringLiteral("数据载入完毕")), 30000);
+    QTest::qWait(100);
+    QCOMPARE(m_grid->rowCount(), 5);
+    QCOMPARE(m_grid->row(4).record.name, QStringLiteral("二"));
 }
 
 QTEST_MAIN(TestExchangeCommands)

@@ -12,8 +12,10 @@
 #include "store/ui/source_grid.h"
 
 #include <QCheckBox>
+
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +32,14 @@ void finishImport(AppContext &context, ExchangeImportResult result)
     if (!result.stored) {
         showMessage(context, ExchangeTexts::kOpenFailedPrefix + result.error);
         return;
+    }
+    // A reload between the commit and now already shows the new records: only rows past the
+    // grid's last ID are new to it (IDs only grow, and the grid is in ID order).
+    if (const int count = context.grid->rowCount(); count > 0) {
+        const qint64 last = context.grid->row(count - 1).record.id;
+        const auto fresh = std::partition_point(result.rows.begin(), result.rows.end(),
+                                                [last](const SourceRow &row) { return row.record.id <= last; });
+        result.rows.erase(result.rows.begin(), fresh);
     }
     context.grid->appendRows(std::move(result.rows));
     if (context.mainWindow) {
