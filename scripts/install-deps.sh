@@ -7,6 +7,7 @@ packages=(
   build-essential dpkg-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libcurl4-openssl-dev qt6-webengine-dev
+  mdbtools-dev libmdb3
   libvlc-dev libvlc5 libvlc-bin vlc-plugin-base
   fonts-noto-cjk qt6-translations-l10n
   vlc mpv

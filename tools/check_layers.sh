@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include points up a layer: base < store < import, export, check, player, web,
-# update < cli, app. A core folder (not ui/) includes no widget header and nothing from a ui/
-# folder; only app includes app; cli includes core folders only.
+# update < cli, app; exchange stands on export. A core folder (not ui/) includes no widget header
+# and nothing from a ui/ folder; only app includes app; cli includes core folders only.
 set -uo pipefail
 src=${1:-$(dirname "$0")/../src}
 cd "$src" || exit 2
@@ -14,8 +14,9 @@ declare -A allowed=(
   [check]="base store check"
   [player]="base store player"
   [web]="base store web"
+  [exchange]="base store export exchange"
   [update]="base update"
-  [cli]="base store import export check player web update cli"
+  [cli]="base store import export exchange check player web update cli"
   [app]="*"
 )
 widgets='<(QtWidgets/|Q(Widget|Dialog|MainWindow|Label|LineEdit|PlainTextEdit|TextEdit|PushButton|AbstractButton|CheckBox|RadioButton|GroupBox|ComboBox|MessageBox|InputDialog|FileDialog|ColorDialog|Menu|MenuBar|Action|TableView|AbstractItemView|HeaderView|ProgressBar|Application|BoxLayout|HBoxLayout|VBoxLayout|GridLayout|FormLayout|StyledItemDelegate|ToolTip|Frame|ScrollArea|SpinBox|Splitter|StackedWidget|TabWidget|WebEngine[A-Za-z]*)>)'

@@ -4,6 +4,7 @@
 #include "base/ui/app_context.h"
 #include "check/ui/check_commands.h"
 #include "check/ui/check_controller.h"
+#include "exchange/ui/exchange_commands.h"
 #include "export/ui/export_commands.h"
 #include "import/ui/import_commands.h"
 #include "player/ui/player_commands.h"
@@ -18,6 +19,7 @@ void registerSubsystemCommands(AppContext &context)
 {
     registerImportCommands(context);
     registerExportCommands(context);
+    registerExchangeCommands(context);
     registerStoreCommands(context);
     registerCheckCommands(context);
     registerPlayerCommands(context);

@@ -7,6 +7,7 @@
 #include "base/ui/dialog_prompts.h"
 #include "base/ui/settings_window.h"
 #include "base/ui/status_label.h"
+#include "exchange/jet_store_conversion.h"
 #include "store/source_store.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
@@ -142,7 +143,9 @@ bool MainWindow::StartUp()
         SourceStore::writeTemplate(path);
         QCoreApplication::processEvents();
     }
-    const QString error = SourceStore::openStore(m_connection, path);
+    // A store left by an older installation in the Jet format becomes an SQLite store first.
+    const JetStoreConversion::Result conversion = JetStoreConversion::convertIfJet(path);
+    const QString error = conversion.error.isEmpty() ? SourceStore::openStore(m_connection, path) : conversion.error;
     if (!error.isEmpty()) {
         m_context.prompts->information(
             QStringLiteral("数据库连接失败 请重新打开软件重试！(数据库失败程序是无法使用的。) 错误信息:") + error,
@@ -158,6 +161,8 @@ bool MainWindow::StartUp()
     ReloadSourceGrid(m_context);
     // The browser engine is heavy: the side panel comes once the grid is on the screen.
     m_web->loadSidePanelAfterFirstPaint(m_adPanel, m_gridView->viewport(), m_grid);
+    if (conversion.converted)
+        m_statusLine.setText(JetStoreConversion::statusText(conversion));
     return true;
 }
 

@@ -18,9 +18,10 @@ std::vector<CommandSpec> makeCommands()
         QStringLiteral("文件..."),
         1,
         -1,
-        QStringLiteral("从文本文件导入节目源"),
+        QStringLiteral("从文本文件或小枢匣格式文件（.LSX）导入节目源"),
         QStringLiteral(
-            "每个含“://”的行成为一条节目源（与窗口中的导入相同）；每个文件一次写入，出错时该文件不导入任何一条。"),
+            "每个含“://”的行成为一条节目源（与窗口中的导入相同）；每个文件一次写入，出错时该文件不导入任何一条。"
+            "以 .LSX 结尾的文件按小枢匣格式导入（SQLite 3 或 Jet 数据库），不论 --encoding 为何。"),
         {OptionSpec{
             QStringLiteral("encoding"),
             QStringLiteral("编码"),
@@ -80,12 +81,17 @@ std::vector<CommandSpec> makeCommands()
         QStringLiteral("文件"),
         1,
         1,
-        QStringLiteral("导出节目源为 UTF-8 文本"),
-        QStringLiteral("每行 名称 + 分割符 + 地址；分割符与后缀取自 pz.ini（文件名不以该后缀结尾时补上）。"),
+        QStringLiteral("导出节目源为 UTF-8 文本或小枢匣格式文件"),
+        QStringLiteral("文本每行 名称 + 分割符 + 地址；分割符与后缀取自 pz.ini（文件名不以该后缀结尾时补上）。"
+                       "小枢匣格式（--format lsx）写入四列文本，文件名不以 .LSX 结尾时补上。"),
         {OptionSpec{QStringLiteral("filter"),
                     QStringLiteral("范围"),
                     {QStringLiteral("valid"), QStringLiteral("all"), QStringLiteral("failed")},
-                    QStringLiteral("valid（默认，检测信息含“有效”）、all 全部、failed（含“失效”）")}}});
+                    QStringLiteral("valid（默认，检测信息含“有效”）、all 全部、failed（含“失效”）")},
+         OptionSpec{QStringLiteral("format"),
+                    QStringLiteral("格式"),
+                    {QStringLiteral("text"), QStringLiteral("lsx")},
+                    QStringLiteral("text（默认，UTF-8 文本）或 lsx（小枢匣格式）")}}});
     list.push_back(
         CommandSpec{QStringLiteral("purge"),
                     QString(),

@@ -3,16 +3,21 @@
 #include "base/status_line.h"
 #include "cli/cli_home.h"
 #include "cli/cli_output.h"
-#include "export/text_export.h"
-#include "import/add_time.h"
-#include "import/text_import.h"
 #include "cli/import_decoding.h"
 #include "cli/source_listing.h"
+#include "exchange/exchange_export.h"
+#include "exchange/exchange_import.h"
+#include "exchange/exchange_texts.h"
+#include "export/text_export.h"
+#include "import/add_time.h"
+#include "import/import_road.h"
+#include "import/text_import.h"
 #include "store/deletion.h"
 #include "store/source_store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace CliArguments;
 
@@ -75,9 +80,14 @@ int importFiles(const ParsedCommand &command)
     if (!encoding)
         return fail(QStringLiteral("未知编码 ") + command.value(QStringLiteral("encoding")), kExitUsage);
 
-    // Every file is read before anything is stored: a missing one stops the whole import.
+    // Every text file is read before anything is stored: a missing one stops the whole import.
+    // Exchange files are read by their own import, in their turn.
     std::vector<QByteArray> contents;
     for (const QString &path : command.arguments) {
+        if (RoadOfChosenFile(path) == ImportRoad::ExchangeFile) {
+            contents.emplace_back();
+            continue;
+        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
@@ -93,6 +103,18 @@ int importFiles(const ParsedCommand &command)
     int total = 0;
     for (size_t i = 0; i < contents.size(); ++i) {
         const QString path = QDir::toNativeSeparators(command.arguments[qsizetype(i)]);
+        if (RoadOfChosenFile(command.arguments[qsizetype(i)]) == ImportRoad::ExchangeFile) {
+            const ExchangeImportResult result = ImportExchangeFile(
+                QFileInfo(command.arguments[qsizetype(i)]).absoluteFilePath(), home.storePath, status, nullptr, false);
+            if (!result.stored) {
+                if (total > 0)
+                    CliOutput::line(QStringLiteral("共导入: %1 条").arg(total));
+                return fail(QStringLiteral("导入 %1 失败，未导入任何节目源: %2").arg(path, result.error));
+            }
+            total += int(result.count);
+            CliOutput::line(QStringLiteral("%1: 导入 %2 条").arg(path).arg(result.count));
+            continue;
+        }
         const QString text = decodeImportBytes(contents[i], *encoding);
         const TextImportResult result = ImportTextSources(text, home.storePath, status, systemClock);
         if (!result.stored) {
@@ -159,6 +181,28 @@ int exportSources(const ParsedCommand &command)
     std::vector<SourceRow> rows;
     if (!readStore(home, rows))
         return kExitFailed;
+
+    if (command.value(QStringLiteral("format")) == QStringLiteral("lsx")) {
+        ExchangeExportJob job;
+        // The chosen name gets .LSX once: a name that already ends so is taken as it is.
+        QString chosen = command.arguments.first();
+        if (chosen.endsWith(ExchangeTexts::kExtension, Qt::CaseInsensitive))
+            chosen.chop(ExchangeTexts::kExtension.size());
+        job.chosenName = chosen;
+        for (const SourceRow &row : rows) {
+            if (TextExport::rowPasses(row, filter))
+                job.records.push_back(row.record);
+        }
+        rows = {};
+        StatusLine status;
+        const ExchangeExportResult result = ExportExchangeFile(job, status);
+        if (!result.written)
+            return fail(ExchangeTexts::exportFailed(result.error));
+        CliOutput::line(
+            ExchangeTexts::kExportSucceeded
+            + QStringLiteral(" 共导出: %1 条，文件: %2").arg(result.count).arg(QDir::toNativeSeparators(result.path)));
+        return kExitOk;
+    }
 
     const std::vector<TextExport::ExportLine> lines = TextExport::takeLines(rows, filter);
     const QString path = TextExport::exportPath(command.arguments.first(), home.settings.exportSuffix.get());

@@ -24,11 +24,21 @@ TextImportQueue::~TextImportQueue()
 
 void TextImportQueue::enqueue(QString text)
 {
+    enqueueJob([this, text = std::move(text)](const std::atomic<bool> &cancel) mutable {
+        const TextImportResult result = ImportTextSources(text, m_storePath, m_status, m_clock, &cancel);
+        text = QString(); // the text can be large: free it before the reload reads the store
+        if (result.stored && m_stored)
+            m_stored(result);
+    });
+}
+
+void TextImportQueue::enqueueJob(Job job)
+{
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_waiting.push_back(std::move(text));
+        m_waiting.push_back(std::move(job));
         if (!m_worker.joinable())
             m_worker = std::thread([this] { run(); });
     }
@@ -48,15 +58,13 @@ void TextImportQueue::run()
         m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
         if (m_stopping)
             return;
-        QString text = std::move(m_waiting.front());
+        Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_running = true;
         lock.unlock();
 
-        const TextImportResult result = ImportTextSources(text, m_storePath, m_status, m_clock, &m_cancel);
-        text = QString(); // the text can be large: free it before the reload reads the store
-        if (result.stored && m_stored)
-            m_stored(result);
+        job(m_cancel);
+        job = nullptr; // a job can hold much (a text): free it before waiting again
 
         lock.lock();
         m_running = false;

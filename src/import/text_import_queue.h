@@ -14,8 +14,9 @@
 
 class StatusLine;
 
-// Runs text imports one after another on a worker thread of its own. An import confirmed while
-// another runs waits for it, so two imports never interleave their rows or their status texts.
+// Runs imports one after another on a worker thread of its own: text imports and any other import
+// job (exchange files). An import started while another runs waits for it, so two imports never
+// interleave their rows or their status texts.
 class TextImportQueue
 {
 public:
@@ -29,6 +30,9 @@ public:
     TextImportQueue &operator=(const TextImportQueue &) = delete;
 
     void enqueue(QString text);
+    // A job runs on the worker in its turn; it should stop early once cancel is set.
+    using Job = std::function<void(const std::atomic<bool> &cancel)>;
+    void enqueueJob(Job job);
     // An import runs or waits.
     bool busy() const;
 
@@ -42,7 +46,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<QString> m_waiting;
+    std::deque<Job> m_waiting;
     bool m_running = false;
     bool m_stopping = false;
     std::atomic<bool> m_cancel{false};

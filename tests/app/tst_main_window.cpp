@@ -40,6 +40,8 @@ private slots:
     void init();
     void firstStartCreatesStore();
     void damagedStoreIsKeptAndReported();
+    void jetStoreIsConvertedOnce();
+    void unreadableJetStoreIsKeptAndReported();
     void windowCannotBeMaximised();
     void buttonsOpenTheirMenus();
     void checkMenuFollowsRunState();
@@ -106,6 +108,51 @@ void TestMainWindow::damagedStoreIsKeptAndReported()
     window.commandBar()->ShowCommandMenu("检测节目源");
     QCOMPARE(actionTexts(window.commandBar()->currentMenu()), QStringList{"停止检测节目源"});
     QVERIFY(!window.findChild<QWidget *>("StatusLabel"));
+}
+
+void TestMainWindow::jetStoreIsConvertedOnce()
+{
+    // A store from an older installation, in the Jet format: the window starts on its rows.
+    const QString path = m_home->path() + "/节目源.mdb";
+    QVERIFY(QFile::copy(SHUXIA_JET_FIXTURE, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        MainWindow window(&m_prompts);
+        QVERIFY(window.StartUp());
+        QVERIFY(m_prompts.shownMessages.isEmpty());
+        QCOMPARE(window.grid()->rowCount(), 8);
+        QCOMPARE(window.grid()->row(5).record.id, 7);
+        QVERIFY2(window.context().statusLine->text().contains("共转入节目源 8 条"),
+                 qPrintable(window.context().statusLine->text()));
+        window.ShutDown();
+    }
+    QVERIFY(QFile::exists(m_home->path() + "/节目源(Jet原文件备份).mdb"));
+    MainWindow again(&m_prompts);
+    QVERIFY(again.StartUp());
+    QCOMPARE(again.grid()->rowCount(), 8);
+    QVERIFY(!QFile::exists(m_home->path() + "/节目源(Jet原文件备份 2).mdb"));
+}
+
+void TestMainWindow::unreadableJetStoreIsKeptAndReported()
+{
+    const QString path = m_home->path() + "/节目源.mdb";
+    QFile fixture(SHUXIA_JET_FIXTURE);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray cut = fixture.read(10000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(cut);
+    file.close();
+
+    MainWindow window(&m_prompts);
+    QVERIFY(!window.StartUp());
+    QCOMPARE(m_prompts.shownMessages.size(), 1);
+    QVERIFY(m_prompts.shownMessages[0].startsWith(
+        "数据库连接失败 请重新打开软件重试！(数据库失败程序是无法使用的。) 错误信息:"));
+    QVERIFY(m_prompts.shownMessages[0].contains("节目源.mdb"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), cut);
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{"节目源.mdb"});
 }
 
 void TestMainWindow::windowCannotBeMaximised()

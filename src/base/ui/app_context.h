@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -58,4 +59,8 @@ struct AppContext
     std::function<void()> releaseEngine;
     // Reloads the grid from the store (does nothing while a probe holds a player).
     std::function<void()> reloadGrid;
+    // Runs an import job on the import worker, after the imports started before it.
+    std::function<void(std::function<void(const std::atomic<bool> &cancel)>)> queueImportJob;
+    // The import of a chosen or dropped exchange file (.LSX).
+    std::function<void(const QString &path)> exchangeImport;
 };

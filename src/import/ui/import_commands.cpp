@@ -12,4 +12,12 @@ void registerImportCommands(AppContext &context)
     context.commands.add(CommandId::ImportChooseFile, [controller] { controller->ChooseFileCommand(); });
     context.commands.add(CommandId::ImportManual, [controller] { controller->ManualEntryCommand(); });
     context.filesDropped = [controller](const QStringList &paths) { controller->FilesDropped(paths); };
+    context.queueImportJob = [controller](std::function<void(const std::atomic<bool> &)> job) {
+        controller->queueImportJob(std::move(job));
+    };
+    // .LSX files go to whatever import the context names when they arrive.
+    controller->setExchangeImport([&context](const QString &path) {
+        if (context.exchangeImport)
+            context.exchangeImport(path);
+    });
 }

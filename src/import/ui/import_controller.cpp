@@ -2,8 +2,8 @@
 
 #include "base/ui/app_context.h"
 #include "base/user_prompts.h"
-#include "import/ui/encoding_window.h"
 #include "import/text_import_queue.h"
+#include "import/ui/encoding_window.h"
 
 #include <QFile>
 
@@ -100,7 +100,7 @@ bool ImportController::importBusy() const
     return m_queue && m_queue->busy();
 }
 
-void ImportController::startTextImport(const QString &text)
+TextImportQueue &ImportController::queue()
 {
     if (!m_queue) {
         m_queue = std::make_unique<TextImportQueue>(
@@ -108,7 +108,17 @@ void ImportController::startTextImport(const QString &text)
                 QMetaObject::invokeMethod(this, &ImportController::reloadAfterImport, Qt::QueuedConnection);
             });
     }
-    m_queue->enqueue(text);
+    return *m_queue;
+}
+
+void ImportController::startTextImport(const QString &text)
+{
+    queue().enqueue(text);
+}
+
+void ImportController::queueImportJob(std::function<void(const std::atomic<bool> &cancel)> job)
+{
+    queue().enqueueJob(std::move(job));
 }
 
 void ImportController::reloadAfterImport()

@@ -46,12 +46,16 @@ public:
     // An import runs or waits for the one before it.
     bool importBusy() const;
 
+    // Runs an import job on the worker of the text imports, after those started before it.
+    void queueImportJob(std::function<void(const std::atomic<bool> &cancel)> job);
+
     // Where .LSX files go once the exchange import exists; until then they go nowhere.
     void setExchangeImport(std::function<void(const QString &path)> import) { m_exchangeImport = std::move(import); }
 
 private:
     void route(ImportRoad road, const QString &path);
     void startTextImport(const QString &text);
+    TextImportQueue &queue();
     void reloadAfterImport();
 
     AppContext &m_context;

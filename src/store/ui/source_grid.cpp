@@ -182,8 +182,13 @@ void SourceGrid::appendRows(std::vector<SourceRow> rows)
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    for (SourceRow &row : rows)
-        m_rows.push_back(std::move(row));
+    // Into an empty grid the rows move whole: no second copy of a large import at any moment.
+    if (m_rows.empty()) {
+        m_rows = std::move(rows);
+    } else {
+        for (SourceRow &row : rows)
+            m_rows.push_back(std::move(row));
+    }
     endInsertRows();
 }
 

@@ -1,0 +1,262 @@
+// Catches an exchange export or import that loses or reorders rows, keeps the file's IDs, confuses
+// NULL with empty text, changes the file it reads, stores part of a file, builds SQL from a
+// file's text, or refuses a file only because it lacks the store's newer columns.
+#include "exchange/exchange_export.h"
+#include "exchange/exchange_import.h"
+#include "exchange/exchange_texts.h"
+#include "exchange_fixtures.h"
+#include "status_recorder.h"
+#include "temp_store.h"
+
+#include <QtTest>
+
+using namespace ExchangeFixtures;
+
+class TestExchangeFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTripKeepsTextsAndGivesNewIdsInOrder();
+    void exportNumbersFromOneAndAlwaysAppendsTheExtension();
+    void exportOfNoRowsLeavesTheEmptyTemplateTable();
+    void exportFailureIsReportedNotSuccess();
+    void importKeepsNullApartFromEmptyAndLeavesTheFileAsItWas();
+    void importCopiesSharedColumnsByName();
+    void importRefusesAFileLackingOneOfTheFourTexts();
+    void importFailingHalfwayStoresNothing();
+    void importFollowsTheFilesIdOrder();
+    void importCancelledStoresNothing();
+
+private:
+    StatusLine m_status;
+};
+
+void TestExchangeFile::roundTripKeepsTextsAndGivesNewIdsInOrder()
+{
+    QTemporaryDir dir;
+    ExchangeExportJob job;
+    job.chosenName = dir.filePath(QStringLiteral("节目"));
+    job.records = {record(QStringLiteral("甲台"), QStringLiteral("http://127.0.0.1/a"), QStringLiteral("2014年7月6日"),
+                          QStringLiteral("有效 88MS")),
+                   record(QStringLiteral("乙台 📺"), QStringLiteral("rtmp://127.0.0.1/b"), QStringLiteral("昨天"),
+                          QStringLiteral("失效")),
+                   record(QStringLiteral("丙"), QStringLiteral("http://127.0.0.1/c#d"), QString(), QString())};
+    StatusRecorder recorder(m_status);
+    const ExchangeExportResult exported = ExportExchangeFile(job, m_status);
+    QVERIFY2(exported.written, qPrintable(exported.error));
+    QCOMPARE(exported.path, job.chosenName + QStringLiteral(".LSX"));
+    QCOMPARE(recorder.texts(), (QStringList{QStringLiteral("正在导出节目源请耐心等待....."),
+                                            QStringLiteral("小枢匣格式 节目源导出成功！")}));
+
+    TempStore target;
+    target.add({{QStringLiteral("已有"), QStringLiteral("http://127.0.0.1/old"), QStringLiteral("有效")}});
+    target.add({{QStringLiteral("已有二"), QStringLiteral("http://127.0.0.1/old2"), QString()}});
+    target.connection.Execute(QStringLiteral("DELETE FROM 电视直播源 WHERE ID = 2"));
+    const ExchangeImportResult imported = ImportExchangeFile(exported.path, target.path, m_status);
+    QVERIFY2(imported.stored, qPrintable(imported.error));
+    QCOMPARE(imported.count, 3);
+    QCOMPARE(recorder.texts().at(2), QStringLiteral("检测到 3 条数据正在载入中请耐心等待...."));
+    QVERIFY(recorder.texts().last().startsWith(QStringLiteral("数据载入完毕！ 共载入节目源:3条  耗时:")));
+    QVERIFY(recorder.texts().last().endsWith(QStringLiteral("秒")));
+
+    // New IDs follow the store's own numbering (2 was used once and is not given again).
+    const std::vector<FileRow> rows = readRows(target.path);
+    QCOMPARE(rows.size(), size_t(4));
+    QCOMPARE(imported.rows.size(), size_t(3));
+    for (size_t i = 0; i < 3; ++i) {
+        const FileRow &stored = rows[i + 1];
+        const SourceRecord &sent = job.records[i];
+        QCOMPARE(stored.id, qint64(3 + i));
+        QCOMPARE(imported.rows[i].record.id, stored.id);
+        QCOMPARE(stored.name.value_or(QStringLiteral("<NULL>")), sent.name);
+        QCOMPARE(stored.url.value_or(QStringLiteral("<NULL>")), sent.url);
+        QCOMPARE(stored.addTime.value_or(QStringLiteral("<NULL>")), sent.addTime);
+        QCOMPARE(stored.status.value_or(QStringLiteral("<NULL>")), sent.status);
+        QCOMPARE(imported.rows[i].record.name, sent.name);
+        QCOMPARE(imported.rows[i].record.status, sent.status);
+    }
+}
+
+void TestExchangeFile::exportNumbersFromOneAndAlwaysAppendsTheExtension()
+{
+    QTemporaryDir dir;
+    ExchangeExportJob job;
+    job.chosenName = dir.filePath(QStringLiteral("list.txt"));
+    job.records = {record(QStringLiteral("一"), QStringLiteral("http://127.0.0.1/1"), QString(), QString()),
+                   record(QStringLiteral("三"), QStringLiteral("http://127.0.0.1/3"), QString(), QString())};
+    // An older file of that name is replaced, not added to.
+    QVERIFY(QFile(dir.filePath(QStringLiteral("list.txt.LSX"))).open(QIODevice::WriteOnly));
+    const ExchangeExportResult result = ExportExchangeFile(job, m_status);
+    QVERIFY2(result.written, qPrintable(result.error));
+    QCOMPARE(QFileInfo(result.path).fileName(), QStringLiteral("list.txt.LSX"));
+    const std::vector<FileRow> rows = readRows(result.path);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].id, 1);
+    QCOMPARE(rows[0].name, QStringLiteral("一"));
+    QCOMPARE(rows[1].id, 2);
+    QCOMPARE(rows[1].name, QStringLiteral("三"));
+    // The file is one file: no journal or WAL left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.txt.LSX")});
+}
+
+void TestExchangeFile::exportOfNoRowsLeavesTheEmptyTemplateTable()
+{
+    QTemporaryDir dir;
+    ExchangeExportJob job;
+    job.chosenName = dir.filePath(QStringLiteral("empty"));
+    const ExchangeExportResult result = ExportExchangeFile(job, m_status);
+    QVERIFY(result.written);
+    QCOMPARE(m_status.text(), QStringLiteral("小枢匣格式 节目源导出成功！"));
+    QVERIFY(readRows(result.path).empty());
+    TempStore target;
+    const ExchangeImportResult imported = ImportExchangeFile(result.path, target.path, m_status);
+    QVERIFY(imported.stored);
+    QCOMPARE(imported.count, 0);
+}
+
+void TestExchangeFile::exportFailureIsReportedNotSuccess()
+{
+    QTemporaryDir dir;
+    ExchangeExportJob job;
+    job.chosenName = dir.filePath(QStringLiteral("no-such-folder/out"));
+    job.records = {record(QStringLiteral("一"), QStringLiteral("http://127.0.0.1/1"), QString(), QString())};
+    const ExchangeExportResult result = ExportExchangeFile(job, m_status);
+    QVERIFY(!result.written);
+    QVERIFY(m_status.text().startsWith(QStringLiteral("小枢匣格式 节目源导出失败！")));
+    QVERIFY2(m_status.text().contains(QStringLiteral("out.LSX")), qPrintable(m_status.text()));
+}
+
+void TestExchangeFile::importKeepsNullApartFromEmptyAndLeavesTheFileAsItWas()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("nulls.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file, "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (NULL, '', 'x', NULL);"
+                  "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES ('', NULL, NULL, '');");
+    const QByteArray before = fileHash(file);
+    const QDateTime modified = QFileInfo(file).lastModified();
+    TempStore target;
+    const ExchangeImportResult imported = ImportExchangeFile(file, target.path, m_status);
+    QVERIFY2(imported.stored, qPrintable(imported.error));
+    const std::vector<FileRow> rows = readRows(target.path);
+    QCOMPARE(rows.size(), size_t(2));
+    QVERIFY(!rows[0].name && rows[0].url == QString() && rows[0].url.has_value() && !rows[0].status);
+    QVERIFY(rows[1].name.has_value() && rows[1].name->isEmpty() && !rows[1].url && !rows[1].addTime);
+    QVERIFY(rows[1].status.has_value());
+    QCOMPARE(fileHash(file), before);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("nulls.LSX")});
+}
+
+void TestExchangeFile::importCopiesSharedColumnsByName()
+{
+    // The store has a newer column; one file lacks it, another has it and also a column the store
+    // does not know, and its columns in another order.
+    TempStore target;
+    target.connection.Execute(QStringLiteral("ALTER TABLE 电视直播源 ADD COLUMN 分组 TEXT"));
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("older.LSX"));
+    QVERIFY(SourceStore::writeTemplate(older));
+    execute(older,
+            "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES ('a', 'http://a', 't', '有效')");
+    const QString newer = dir.filePath(QStringLiteral("newer.LSX"));
+    execute(newer, "CREATE TABLE 电视直播源 (备注 TEXT, 检测信息 TEXT, 分组 TEXT, 直播地址 TEXT, 添加时间 TEXT, "
+                   "节目名称 TEXT, ID INTEGER PRIMARY KEY);"
+                   "INSERT INTO 电视直播源 VALUES ('n', '失效', '央视', 'http://b', 't2', 'b', 40);"
+                   "INSERT INTO 电视直播源 VALUES ('n', '', '卫视', 'http://c', 't3', 'c', 41);");
+
+    ExchangeImportResult result = ImportExchangeFile(older, target.path, m_status);
+    QVERIFY2(result.stored, qPrintable(result.error));
+    result = ImportExchangeFile(newer, target.path, m_status);
+    QVERIFY2(result.stored, qPrintable(result.error));
+    auto rows = target.connection.Execute(
+        QStringLiteral("SELECT ID, 节目名称, 直播地址, 检测信息, 分组 FROM 电视直播源 ORDER BY ID"));
+    QVERIFY(rows);
+    QStringList seen;
+    for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext()) {
+        QStringList fields;
+        for (int c = 0; c < 5; ++c)
+            fields << rows->GetFieldByIndex(c).toString();
+        seen << fields.join(u'|');
+    }
+    QCOMPARE(seen, (QStringList{QStringLiteral("1|a|http://a|有效|"), QStringLiteral("2|b|http://b|失效|央视"),
+                                QStringLiteral("3|c|http://c||卫视")}));
+}
+
+void TestExchangeFile::importRefusesAFileLackingOneOfTheFourTexts()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("three.LSX"));
+    execute(file, "CREATE TABLE 电视直播源 (ID INTEGER PRIMARY KEY, 节目名称 TEXT, 直播地址 TEXT, 添加时间 TEXT);"
+                  "INSERT INTO 电视直播源 VALUES (1, 'a', 'http://a', 't')");
+    TempStore target;
+    const ExchangeImportResult result = ImportExchangeFile(file, target.path, m_status);
+    QVERIFY(!result.stored);
+    QVERIFY2(result.error.contains(QStringLiteral("three.LSX")) && result.error.contains(QStringLiteral("检测信息")),
+             qPrintable(result.error));
+    QCOMPARE(target.count(), 0);
+    QVERIFY(m_status.text().startsWith(QStringLiteral("小枢匣格式 节目源导入失败！")));
+}
+
+void TestExchangeFile::importFailingHalfwayStoresNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("five.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(
+        file,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+        "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) SELECT 'r' || i, 'http://r', '', '' FROM n");
+    TempStore target;
+    target.add({{QStringLiteral("旧"), QStringLiteral("http://127.0.0.1/old"), QStringLiteral("有效")}});
+    // The store refuses the fourth new record.
+    target.connection.Execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 电视直播源 WHEN NEW.节目名称 = 'r4' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const QString before = storeFingerprint(target.path);
+    const ExchangeImportResult result = ImportExchangeFile(file, target.path, m_status);
+    QVERIFY(!result.stored);
+    QVERIFY2(result.error.contains(QStringLiteral("disk full")), qPrintable(result.error));
+    QCOMPARE(storeFingerprint(target.path), before);
+    QVERIFY(result.rows.empty());
+}
+
+void TestExchangeFile::importFollowsTheFilesIdOrder()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("order.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file,
+            "INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (30, 'c', 'http://c');"
+            "INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (10, 'a', 'http://a');"
+            "INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (20, 'b', 'http://b');"
+            "INSERT INTO 电视直播源 (ID, 节目名称, 直播地址) VALUES (21, '''); DROP TABLE 电视直播源; --', 'x');");
+    TempStore target;
+    const ExchangeImportResult result = ImportExchangeFile(file, target.path, m_status);
+    QVERIFY2(result.stored, qPrintable(result.error));
+    const std::vector<FileRow> rows = readRows(target.path);
+    QCOMPARE(rows.size(), size_t(4));
+    QCOMPARE(rows[0].name, QStringLiteral("a"));
+    QCOMPARE(rows[1].name, QStringLiteral("b"));
+    QCOMPARE(rows[2].name, QStringLiteral("'); DROP TABLE 电视直播源; --"));
+    QCOMPARE(rows[3].name, QStringLiteral("c"));
+    QCOMPARE(rows[0].id, 1);
+    QCOMPARE(rows[3].id, 4);
+}
+
+void TestExchangeFile::importCancelledStoresNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file, "INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES ('a', 'http://a')");
+    TempStore target;
+    const std::atomic<bool> cancel{true};
+    const ExchangeImportResult result = ImportExchangeFile(file, target.path, m_status, &cancel);
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.stored);
+    QCOMPARE(target.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestExchangeFile)
+#include "tst_exchange_file.moc"
