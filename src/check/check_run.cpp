@@ -1,13 +1,13 @@
 #include "check/check_run.h"
 
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
-#include "base/check_state.h"
 #include "check/pumped_wait.h"
+#include "check/stream_probe.h"
 #include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
-#include "check/stream_probe.h"
 
 #include <QFileInfo>
 
@@ -207,8 +207,10 @@ void CheckRun::FinishProbe(ProbeRecord &probe, DbConnection &db)
 void CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
 {
     const QString text = probe.outcomeText();
-    if (!text.isEmpty() && db.IsOpen())
-        SourceStore::updateStatus(db, probe.row().id, text);
+    if (text.isEmpty() || m_request.storePath.isEmpty())
+        return;
+    const bool stored = db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, text);
+    emit outcomeStored(probe.row().id, probe.decidedAtMs(), probeTickMs(), stored);
 }
 
 void CheckRun::settleProbe(ProbeRecord &probe, DbConnection &db)

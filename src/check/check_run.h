@@ -58,6 +58,9 @@ public:
 signals:
     // A row's 检测信息 text and colour changed (a probe started, or an outcome): any thread.
     void rowStatusChanged(qint64 id, const QString &text, quint32 colour);
+    // A row's outcome went to the store (stored) or could not (not stored); decidedAtMs and
+    // storedAtMs are probeTickMs() values of the claim and of the end of the write.
+    void outcomeStored(qint64 id, qint64 decidedAtMs, qint64 storedAtMs, bool stored);
     // Rows finished so far out of the rows counted at the start.
     void progressChanged(int done, int total);
     // The run is over, stopped or not; count is the number of rows taken.

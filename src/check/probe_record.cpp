@@ -1,8 +1,8 @@
 #include "check/probe_record.h"
 
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "check/check_rules.h"
-#include "base/check_state.h"
 #include "check/pumped_wait.h"
 #include "store/check_status.h"
 
@@ -95,6 +95,7 @@ bool ProbeRecord::RecordOutcome(const QString &text, std::uint32_t colour)
     int open = 0;
     if (!m_outcomeRecorded.compare_exchange_strong(open, 1))
         return false;
+    m_decidedAt = probeTickMs();
     m_outcomeText = text;
     m_outcomeColour = colour;
     m_reporter.showRowStatus(m_row, text, colour);

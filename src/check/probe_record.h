@@ -62,6 +62,8 @@ public:
     bool outcomeReady() const { return m_outcomeReady.load(std::memory_order_acquire); }
     QString outcomeText() const;         // after outcomeReady(); empty when abandoned
     std::uint32_t outcomeColour() const; // after outcomeReady()
+    // probeTickMs() when the outcome was claimed; after outcomeReady().
+    qint64 decidedAtMs() const { return m_decidedAt; }
 
     bool hasPlayer() const { return m_player.load() != nullptr; }
     bool listenerAttached() const { return m_attached.load(); }
@@ -99,6 +101,7 @@ private:
     std::atomic<qint64> m_probeStart{0};
     QString m_outcomeText; // written by the claimer before m_outcomeReady
     std::uint32_t m_outcomeColour = 0;
+    qint64 m_decidedAt = 0;
 };
 
 // Milliseconds of a steady clock, for probe start times and time-outs.
