@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     const QByteArray digest = QCryptographicHash::hash(digestInput, QCryptographicHash::Sha1).toHex().left(12);
     std::printf("sources=%d jobs=%d wait_ms=%d wall_s=%.2f cpu_s=%.2f peak_mb=%.0f valid=%d failed=%d timed_out=%d "
                 "valid_ms_avg=%.0f release_ms_avg=%.0f row_ms=%.0f overhead_ms_per_row=%.0f store_lag_ms_avg=%.1f "
-                "store_lag_ms_p50=%lld "
+                "store_lag_ms_p50=%lld store_lag_ms_p95=%lld "
                 "store_lag_ms_max=%lld not_stored=%d digest=%s\n",
                 sources, jobs, waitMs, double(wallMs) / 1000.0, cpu, peakMb(), valid, failed, timedOut,
                 valid ? double(validMsSum) / valid : 0.0, sources ? double(releaseMsSum) / sources : 0.0,
@@ -185,6 +185,6 @@ int main(int argc, char **argv)
                 // each outcome included); with one probe at a time only.
                 jobs == 1 && sources ? double(wallMs - probeMsSum - releaseMsSum) / sources : -1.0,
                 storeLagMs.empty() ? -1.0 : double(lagSum) / double(storeLagMs.size()), (long long)lagAt(0.5),
-                (long long)lagAt(1.0), notStored, digest.constData());
+                (long long)lagAt(0.95), (long long)lagAt(1.0), notStored, digest.constData());
     return valid + failed + timedOut == sources ? 0 : 1;
 }

@@ -170,7 +170,11 @@ private slots:
             probe.start(m_engine.quietInstance(), 0, true);
             QVERIFY(wake.waitFor(std::chrono::seconds(10), [&] { return probe.outcomeReady(); }));
             QVERIFY2(probe.outcomeText().startsWith(QStringLiteral("有效")), qPrintable(probe.outcomeText()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(i % 4 * 15));
+            // Released the moment an event thread would let go of the listener, or after a while.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + i % 4 * 15);
+            while (probe.listenerAttached() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            QVERIFY(probe.listenerAttached()); // only its owner detaches
             probe.ReleasePlayer();
             QVERIFY(!probe.hasPlayer());
             QCOMPARE(m_state.playersAlive.load(), 0);
