@@ -128,12 +128,12 @@ int main(int argc, char **argv)
         },
         Qt::DirectConnection);
 
-    qint64 releaseMsSum = 0;
+    std::vector<std::pair<qint64, qint64>> releases; // when each ended, how long it took
     QObject::connect(
         &run, &CheckRun::playerReleased, &run,
         [&](qint64, qint64 releaseMs) {
             std::lock_guard lock(mutex);
-            releaseMsSum += releaseMs;
+            releases.emplace_back(probeTickMs(), releaseMs);
         },
         Qt::DirectConnection);
 
@@ -166,6 +166,16 @@ int main(int argc, char **argv)
             ++timedOut;
         }
     }
+    // A player is released once the next row is taken, inside that row's start-to-outcome time;
+    // only the releases after the last outcome fall outside it.
+    qint64 lastOutcome = 0;
+    for (const auto &[id, at] : outcomeAt)
+        lastOutcome = std::max(lastOutcome, at);
+    qint64 releaseMsSum = 0, releaseMsOutside = 0;
+    for (const auto &[endedAt, releaseMs] : releases) {
+        releaseMsSum += releaseMs;
+        releaseMsOutside += endedAt > lastOutcome ? releaseMs : 0;
+    }
     std::sort(storeLagMs.begin(), storeLagMs.end());
     const auto lagAt = [&](double share) {
         return storeLagMs.empty() ? -1 : storeLagMs[std::min(storeLagMs.size() - 1, size_t(share * storeLagMs.size()))];
@@ -179,11 +189,12 @@ int main(int argc, char **argv)
                 "store_lag_ms_p50=%lld store_lag_ms_p95=%lld "
                 "store_lag_ms_max=%lld not_stored=%d digest=%s\n",
                 sources, jobs, waitMs, double(wallMs) / 1000.0, cpu, peakMb(), valid, failed, timedOut,
-                valid ? double(validMsSum) / valid : 0.0, sources ? double(releaseMsSum) / sources : 0.0,
+                valid ? double(validMsSum) / valid : 0.0,
+                releases.empty() ? 0.0 : double(releaseMsSum) / double(releases.size()),
                 sources ? double(wallMs) / sources : 0.0,
-                // What a row costs beyond libVLC's start-to-outcome and release times (the pause after
-                // each outcome included); with one probe at a time only.
-                jobs == 1 && sources ? double(wallMs - probeMsSum - releaseMsSum) / sources : -1.0,
+                // What a row costs beyond libVLC's start-to-outcome time, which holds the release of
+                // the previous player (the pause after each outcome included); one probe at a time only.
+                jobs == 1 && sources ? double(wallMs - probeMsSum - releaseMsOutside) / sources : -1.0,
                 storeLagMs.empty() ? -1.0 : double(lagSum) / double(storeLagMs.size()), (long long)lagAt(0.5),
                 (long long)lagAt(0.95), (long long)lagAt(1.0), notStored, digest.constData());
     return valid + failed + timedOut == sources ? 0 : 1;

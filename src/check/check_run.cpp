@@ -128,13 +128,15 @@ void CheckRun::workerLoop(int slotIndex)
     if (!m_request.storePath.isEmpty() && QFileInfo::exists(m_request.storePath))
         db.OpenJet(m_request.storePath);
 
+    // The last probe with its outcome in: its player plays on, muted, until the next row is taken.
+    std::unique_ptr<ProbeRecord> finished;
     ProbeRow row;
     while (!stopRequested() && takeNextRow(row)) {
-        const std::unique_ptr<ProbeRecord> probe = StartProbe(slotIndex, row);
+        std::unique_ptr<ProbeRecord> probe = StartProbe(slotIndex, row, std::move(finished));
         if (!awaitOutcome(slot, *probe)) {
             settleProbe(slot, *probe, db);
-            probe->ReleasePlayer();
-            break;
+            releasePlayer(*probe);
+            return;
         }
         if (CheckStatus::isValid(probe->outcomeText()))
             probe->silence();
@@ -143,13 +145,22 @@ void CheckRun::workerLoop(int slotIndex)
         probe->retireListener();
         if (probe->hasPlayer())
             FinishProbe(slot, *probe, db, stored);
-        const qint64 releaseStart = probeTickMs();
-        probe->ReleasePlayer();
-        emit playerReleased(row.id, probeTickMs() - releaseStart);
         if (!stored)
             m_notStored.fetch_add(1);
         rowDone();
+        finished = std::move(probe);
     }
+    if (finished)
+        releasePlayer(*finished);
+}
+
+void CheckRun::releasePlayer(ProbeRecord &probe)
+{
+    if (!probe.hasPlayer())
+        return;
+    const qint64 start = probeTickMs();
+    probe.ReleasePlayer();
+    emit playerReleased(probe.row().id, probeTickMs() - start);
 }
 
 bool CheckRun::takeNextRow(ProbeRow &row)
@@ -176,9 +187,12 @@ bool CheckRun::takeNextRow(ProbeRow &row)
     return true;
 }
 
-std::unique_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow &row)
+std::unique_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow &row,
+                                                  std::unique_ptr<ProbeRecord> previous)
 {
     showRowStatus(row, CheckStatus::kChecking, std::uint32_t(m_settings.checkingColour.load()));
+    if (previous)
+        releasePlayer(*previous);
     ProbeReporter &reporter = *this;
     auto probe = std::make_unique<ProbeRecord>(row, m_settings, m_state, reporter, &m_slots[size_t(slotIndex)]->wake);
     // The first slot's player is the one in the panel; the others stay out of sight and silent.

@@ -85,7 +85,8 @@ private:
     void workerLoop(int slotIndex);
     bool stopRequested() const;
     bool takeNextRow(ProbeRow &row);
-    std::unique_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row);
+    std::unique_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row, std::unique_ptr<ProbeRecord> previous);
+    void releasePlayer(ProbeRecord &probe);
     bool awaitOutcome(Slot &slot, ProbeRecord &probe);
     void FinishProbe(Slot &slot, ProbeRecord &probe, DbConnection &db, bool &stored);
     bool storeOutcome(ProbeRecord &probe, DbConnection &db);
