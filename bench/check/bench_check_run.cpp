@@ -1,11 +1,12 @@
 // One check run over local streams of every kind, served on 127.0.0.1.
-// Usage: bench_check_run [--sources N] [--jobs J] [--wait MS]
-// Prints one line: sources, jobs, wall, CPU, peak memory, verdicts, per-source figures and a
-// digest of every verdict in row order (equal digests: equal verdicts).
+// Usage: bench_check_run [--sources N] [--jobs J] [--wait MS] [--valid-only]
+// Prints one line: sources, jobs, wall, CPU, peak memory, verdicts, per-source figures, how long
+// outcomes took from their deciding event to the store, and a digest of every verdict in row
+// order (equal digests: equal verdicts). --valid-only: every source is a playing stream.
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
 #include "check/check_run.h"
-#include "base/check_state.h"
 #include "check/probe_record.h"
 #include "check/stream_probe.h"
 #include "peers/stream_peers.h"
@@ -19,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -60,6 +62,7 @@ int main(int argc, char **argv)
     const int sources = argValue(args, QStringLiteral("--sources"), 100);
     const int jobs = argValue(args, QStringLiteral("--jobs"), 1);
     const int waitMs = argValue(args, QStringLiteral("--wait"), 3000);
+    const bool validOnly = args.contains(QStringLiteral("--valid-only"));
 
     StreamPeers peers;
     if (!peers.start()) {
@@ -78,7 +81,8 @@ int main(int argc, char **argv)
                                 peers.refused(),  peers.silent(v),      peers.htmlPage(v)};
         connection.Execute(
             QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES (?, ?, ?, ?)"),
-            {QStringLiteral("台%1").arg(v), urls[i % 7], QStringLiteral("2014年7月6日"), QVariant()});
+            {QStringLiteral("台%1").arg(v), validOnly ? urls[0] : urls[i % 7], QStringLiteral("2014年7月6日"),
+             QVariant()});
     }
     connection.CommitTrans();
     std::vector<SourceRow> rows;
@@ -99,6 +103,8 @@ int main(int argc, char **argv)
     std::mutex mutex;
     std::map<qint64, qint64> startedAt, outcomeAt;
     std::map<qint64, QString> verdicts;
+    std::vector<qint64> storeLagMs;
+    int notStored = 0;
     CheckRun run(engine, state, settings, &statusLine);
     QObject::connect(
         &run, &CheckRun::rowStatusChanged, &run,
@@ -110,6 +116,24 @@ int main(int argc, char **argv)
                 outcomeAt[id] = probeTickMs();
                 verdicts[id] = text;
             }
+        },
+        Qt::DirectConnection);
+
+    QObject::connect(
+        &run, &CheckRun::outcomeStored, &run,
+        [&](qint64, qint64 decidedAtMs, qint64 storedAtMs, bool stored) {
+            std::lock_guard lock(mutex);
+            storeLagMs.push_back(storedAtMs - decidedAtMs);
+            notStored += stored ? 0 : 1;
+        },
+        Qt::DirectConnection);
+
+    std::vector<std::pair<qint64, qint64>> releases; // when each ended, how long it took
+    QObject::connect(
+        &run, &CheckRun::playerReleased, &run,
+        [&](qint64, qint64 releaseMs) {
+            std::lock_guard lock(mutex);
+            releases.emplace_back(probeTickMs(), releaseMs);
         },
         Qt::DirectConnection);
 
@@ -142,12 +166,36 @@ int main(int argc, char **argv)
             ++timedOut;
         }
     }
+    // A player is released once the next row is taken, inside that row's start-to-outcome time;
+    // only the releases after the last outcome fall outside it.
+    qint64 lastOutcome = 0;
+    for (const auto &[id, at] : outcomeAt)
+        lastOutcome = std::max(lastOutcome, at);
+    qint64 releaseMsSum = 0, releaseMsOutside = 0;
+    for (const auto &[endedAt, releaseMs] : releases) {
+        releaseMsSum += releaseMs;
+        releaseMsOutside += endedAt > lastOutcome ? releaseMs : 0;
+    }
+    std::sort(storeLagMs.begin(), storeLagMs.end());
+    const auto lagAt = [&](double share) {
+        return storeLagMs.empty() ? -1 : storeLagMs[std::min(storeLagMs.size() - 1, size_t(share * storeLagMs.size()))];
+    };
+    qint64 lagSum = 0;
+    for (qint64 lag : storeLagMs)
+        lagSum += lag;
     const QByteArray digest = QCryptographicHash::hash(digestInput, QCryptographicHash::Sha1).toHex().left(12);
     std::printf("sources=%d jobs=%d wait_ms=%d wall_s=%.2f cpu_s=%.2f peak_mb=%.0f valid=%d failed=%d timed_out=%d "
-                "valid_ms_avg=%.0f overhead_ms_per_row=%.0f digest=%s\n",
+                "valid_ms_avg=%.0f release_ms_avg=%.0f row_ms=%.0f overhead_ms_per_row=%.0f store_lag_ms_avg=%.1f "
+                "store_lag_ms_p50=%lld store_lag_ms_p95=%lld "
+                "store_lag_ms_max=%lld not_stored=%d digest=%s\n",
                 sources, jobs, waitMs, double(wallMs) / 1000.0, cpu, peakMb(), valid, failed, timedOut,
                 valid ? double(validMsSum) / valid : 0.0,
-                // Time between one row's outcome and the next row's start; with one probe at a time only.
-                jobs == 1 && sources ? double(wallMs - probeMsSum) / sources : -1.0, digest.constData());
+                releases.empty() ? 0.0 : double(releaseMsSum) / double(releases.size()),
+                sources ? double(wallMs) / sources : 0.0,
+                // What a row costs beyond libVLC's start-to-outcome time, which holds the release of
+                // the previous player (the pause after each outcome included); one probe at a time only.
+                jobs == 1 && sources ? double(wallMs - probeMsSum - releaseMsOutside) / sources : -1.0,
+                storeLagMs.empty() ? -1.0 : double(lagSum) / double(storeLagMs.size()), (long long)lagAt(0.5),
+                (long long)lagAt(0.95), (long long)lagAt(1.0), notStored, digest.constData());
     return valid + failed + timedOut == sources ? 0 : 1;
 }

@@ -12,6 +12,9 @@ struct CheckState
     std::atomic<int> runActive{0};      // 1 while a run's probes go on; the watchdog lives as long
     std::atomic<int> playersAlive{0};   // media players in existence, of every probe
     std::atomic<int> runThreadAlive{0}; // claimed by a run from its start until its last thread ends
+    // A grid reload was held back while a probe had a player; it follows once the run's last
+    // player is released.
+    std::atomic<bool> reloadHeldBack{false};
     AtomicText statusFilter;
 
     bool probeHasPlayer() const { return playersAlive.load() > 0; }

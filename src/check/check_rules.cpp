@@ -49,4 +49,10 @@ QString finishedText(int count)
     return QStringLiteral("节目源检测完毕！  共检测:") + QString::number(count) + QStringLiteral("条");
 }
 
+QString finishedNotStoredText(int count, int notStored)
+{
+    return finishedText(count) + QStringLiteral("  ") + QString::number(notStored)
+           + QStringLiteral("条检测结果未能存入数据库");
+}
+
 } // namespace CheckRules

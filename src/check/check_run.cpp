@@ -1,13 +1,12 @@
 #include "check/check_run.h"
 
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
-#include "base/check_state.h"
-#include "check/pumped_wait.h"
+#include "check/stream_probe.h"
 #include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
-#include "check/stream_probe.h"
 
 #include <QFileInfo>
 
@@ -57,6 +56,7 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_currentRow = 0;
     m_count = 0;
     m_finishedRows.store(0);
+    m_notStored.store(0);
     m_threadDone.store(false);
 
     m_state.stopRequested.store(0);
@@ -68,17 +68,21 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
 void CheckRun::requestStop()
 {
     m_state.stopRequested.store(1);
+    for (const std::unique_ptr<Slot> &slot : m_slots)
+        slot->wake.notify();
 }
 
 bool CheckRun::wait(int msTimeout)
 {
     if (!m_thread.joinable())
         return true;
-    const qint64 deadline = probeTickMs() + msTimeout;
-    while (!m_threadDone.load()) {
-        if (msTimeout >= 0 && probeTickMs() >= deadline)
+    {
+        std::unique_lock lock(m_doneMutex);
+        const auto done = [this] { return m_threadDone.load(); };
+        if (msTimeout < 0)
+            m_doneWake.wait(lock, done);
+        else if (!m_doneWake.wait_for(lock, std::chrono::milliseconds(msTimeout), done))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_thread.join();
     return true;
@@ -88,62 +92,75 @@ void CheckRun::runBody()
 {
     m_state.runActive.store(1);
     emit progressChanged(0, m_total);
-    std::thread watchdog([this] { ProbeWatchdog(); });
     std::vector<std::thread> workers;
     for (int i = 1; i < m_request.jobs; ++i)
         workers.emplace_back([this, i] { workerLoop(i); });
     workerLoop(0);
     for (std::thread &worker : workers)
         worker.join();
-
-    {
-        std::lock_guard lock(m_watchdogMutex);
-        m_state.runActive.store(0);
-    }
-    m_watchdogWake.notify_all();
-    watchdog.join();
+    m_state.runActive.store(0);
 
     m_state.stopRequested.store(1);
     const int count = m_count;
-    if (m_statusLine)
-        m_statusLine->setText(CheckRules::finishedText(count));
-    m_threadDone.store(true);
+    if (m_statusLine) {
+        const int notStored = m_notStored.load();
+        m_statusLine->setText(notStored == 0 ? CheckRules::finishedText(count)
+                                             : CheckRules::finishedNotStoredText(count, notStored));
+    }
+    {
+        std::lock_guard lock(m_doneMutex);
+        m_threadDone.store(true);
+    }
     m_state.runThreadAlive.store(0);
+    m_doneWake.notify_all();
     emit runFinished(count);
+}
+
+bool CheckRun::stopRequested() const
+{
+    return m_state.stopRequested.load() != 0;
 }
 
 void CheckRun::workerLoop(int slotIndex)
 {
+    Slot &slot = *m_slots[size_t(slotIndex)];
     DbConnection db;
     if (!m_request.storePath.isEmpty() && QFileInfo::exists(m_request.storePath))
         db.OpenJet(m_request.storePath);
 
-    std::shared_ptr<ProbeRecord> probe;
-    bool probeFinished = false;
-    while (m_state.stopRequested.load() == 0) {
-        if (!probe || probe->outcomeReady()) {
-            if (probe && !probeFinished) {
-                storeOutcome(*probe, db);
-                if (probe->hasPlayer())
-                    FinishProbe(*probe, db);
-                probeFinished = true;
-                rowDone();
-            }
-            ProbeRow row;
-            if (!takeNextRow(row))
-                break;
-            probe = StartProbe(slotIndex, row, std::move(probe));
-            probeFinished = false;
+    // The last probe with its outcome in: its player plays on, muted, until the next row is taken.
+    std::unique_ptr<ProbeRecord> finished;
+    ProbeRow row;
+    while (!stopRequested() && takeNextRow(row)) {
+        std::unique_ptr<ProbeRecord> probe = StartProbe(slotIndex, row, std::move(finished));
+        if (!awaitOutcome(slot, *probe)) {
+            settleProbe(slot, *probe, db);
+            releasePlayer(*probe);
+            return;
         }
-        PumpedWait(100);
+        if (CheckStatus::isValid(probe->outcomeText()))
+            probe->silence();
+        bool stored = storeOutcome(*probe, db);
+        // The outcome is in: the listener has nothing more to say.
+        probe->retireListener();
+        if (probe->hasPlayer())
+            FinishProbe(slot, *probe, db, stored);
+        if (!stored)
+            m_notStored.fetch_add(1);
+        rowDone();
+        finished = std::move(probe);
     }
-    if (probe) {
-        if (!probeFinished)
-            settleProbe(*probe, db);
-        probe->ReleasePlayer();
-    }
-    std::lock_guard lock(m_slots[size_t(slotIndex)]->mutex);
-    m_slots[size_t(slotIndex)]->current.reset();
+    if (finished)
+        releasePlayer(*finished);
+}
+
+void CheckRun::releasePlayer(ProbeRecord &probe)
+{
+    if (!probe.hasPlayer())
+        return;
+    const qint64 start = probeTickMs();
+    probe.ReleasePlayer();
+    emit playerReleased(probe.row().id, probeTickMs() - start);
 }
 
 bool CheckRun::takeNextRow(ProbeRow &row)
@@ -170,19 +187,14 @@ bool CheckRun::takeNextRow(ProbeRow &row)
     return true;
 }
 
-std::shared_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow &row,
-                                                  std::shared_ptr<ProbeRecord> previous)
+std::unique_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow &row,
+                                                  std::unique_ptr<ProbeRecord> previous)
 {
     showRowStatus(row, CheckStatus::kChecking, std::uint32_t(m_settings.checkingColour.load()));
     if (previous)
-        previous->ReleasePlayer();
+        releasePlayer(*previous);
     ProbeReporter &reporter = *this;
-    auto probe = std::make_shared<ProbeRecord>(row, m_settings, m_state, reporter);
-    {
-        Slot &slot = *m_slots[size_t(slotIndex)];
-        std::lock_guard lock(slot.mutex);
-        slot.current = probe;
-    }
+    auto probe = std::make_unique<ProbeRecord>(row, m_settings, m_state, reporter, &m_slots[size_t(slotIndex)]->wake);
     // The first slot's player is the one in the panel; the others stay out of sight and silent.
     // Without a panel window a windowed instance would open a window of its own: quiet as well.
     const bool onPanel = slotIndex == 0 && (!m_engine.rendersToWindow() || m_panelWindow != 0);
@@ -190,69 +202,63 @@ std::shared_ptr<ProbeRecord> CheckRun::StartProbe(int slotIndex, const ProbeRow 
     return probe;
 }
 
-void CheckRun::FinishProbe(ProbeRecord &probe, DbConnection &db)
+bool CheckRun::awaitOutcome(Slot &slot, ProbeRecord &probe)
+{
+    using namespace std::chrono;
+    // The check wait counts from the probe's start. It is read again whenever a wait ends, so a
+    // longer wait set meanwhile still holds for the probe already waiting.
+    const auto decided = [&] { return stopRequested() || probe.outcomeReady(); };
+    while (!decided()) {
+        const qint64 timeOutAt = probe.startedAtMs() + m_settings.checkWaitMs.load() + 1; // strictly after
+        if (probeTickMs() >= timeOutAt) {
+            // An event may claim first; then its outcome stands and is only waited for.
+            probe.RecordOutcome(CheckStatus::kTimedOut, std::uint32_t(m_settings.timeoutColour.load()));
+            continue;
+        }
+        slot.wake.waitUntil(steady_clock::time_point(milliseconds(timeOutAt)), decided);
+    }
+    return !stopRequested();
+}
+
+void CheckRun::FinishProbe(Slot &slot, ProbeRecord &probe, DbConnection &db, bool &stored)
 {
     if (m_settings.checkPictureSize.load() == 0) {
-        PumpedWait(100);
+        slot.wake.waitFor(std::chrono::milliseconds(100), [this] { return stopRequested(); });
         return;
     }
     if (!CheckStatus::isValid(probe.outcomeText()))
         return;
     const QString text = probe.MeasurePictureSize();
     showRowStatus(probe.row(), text, probe.outcomeColour());
-    if (db.IsOpen())
-        SourceStore::updateStatus(db, probe.row().id, text); // a failed write leaves the grid as it is
+    if (!m_request.storePath.isEmpty())
+        stored = stored && db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, text);
 }
 
-void CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
+bool CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
 {
     const QString text = probe.outcomeText();
-    if (!text.isEmpty() && db.IsOpen())
-        SourceStore::updateStatus(db, probe.row().id, text);
+    if (text.isEmpty() || m_request.storePath.isEmpty())
+        return true;
+    const bool stored = db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, text);
+    emit outcomeStored(probe.row().id, probe.decidedAtMs(), probeTickMs(), stored);
+    return stored;
 }
 
-void CheckRun::settleProbe(ProbeRecord &probe, DbConnection &db)
+void CheckRun::settleProbe(Slot &slot, ProbeRecord &probe, DbConnection &db)
 {
     // A stop leaves an open probe without outcome: its row keeps "检测中..." in the grid and its
     // old text in the store. An outcome claimed before the stop is kept, in the store too.
     if (probe.abandon())
         return;
-    while (!probe.outcomeReady())
-        std::this_thread::yield();
-    storeOutcome(probe, db);
+    // The claimer is between its claim and its text; it wakes the slot when done.
+    slot.wake.wait([&] { return probe.outcomeReady(); });
+    if (!storeOutcome(probe, db))
+        m_notStored.fetch_add(1);
 }
 
 void CheckRun::rowDone()
 {
     emit progressChanged(m_finishedRows.fetch_add(1) + 1, m_total);
-}
-
-void CheckRun::ProbeWatchdog()
-{
-    const size_t slotCount = m_slots.size();
-    std::vector<std::shared_ptr<ProbeRecord>> seen(slotCount);
-    std::vector<qint64> clockStart(slotCount, probeTickMs());
-    std::unique_lock wakeLock(m_watchdogMutex);
-    while (m_state.runActive.load() == 1) {
-        wakeLock.unlock();
-        for (size_t i = 0; i < slotCount; ++i) {
-            std::shared_ptr<ProbeRecord> current;
-            {
-                std::lock_guard lock(m_slots[i]->mutex);
-                current = m_slots[i]->current;
-            }
-            const qint64 now = probeTickMs();
-            if (current != seen[i]) {
-                seen[i] = std::move(current);
-                clockStart[i] = now;
-            } else if (current && now - clockStart[i] > m_settings.checkWaitMs.load() && !current->hasOutcome()) {
-                current->RecordOutcome(CheckStatus::kTimedOut, std::uint32_t(m_settings.timeoutColour.load()));
-            }
-        }
-        wakeLock.lock();
-        m_watchdogWake.wait_for(wakeLock, std::chrono::milliseconds(200),
-                                [this] { return m_state.runActive.load() != 1; });
-    }
 }
 
 void CheckRun::showRowStatus(const ProbeRow &row, const QString &text, std::uint32_t colour)

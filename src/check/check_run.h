@@ -2,6 +2,7 @@
 
 #include "check/check_rules.h"
 #include "check/probe_record.h"
+#include "check/probe_wake.h"
 #include "store/source_record.h"
 
 #include <QObject>
@@ -47,39 +48,49 @@ public:
     // Sets the shared state for a new run and starts its thread; returns at once. False (and
     // nothing changed) while another run's threads, of this or any other object, still live.
     bool StartCheckRun(CheckRunRequest request);
-    // Asks the run to stop; it ends within about 100 ms plus the release of its players.
+    // Asks the run to stop and wakes its workers; it ends as soon as they have released their
+    // players (a picture-size or pause step in progress is cut short).
     void requestStop();
     bool isRunning() const { return m_thread.joinable() && !m_threadDone.load(); }
     // Waits for the run's threads to end; false when msTimeout (-1: forever) ran out first.
     bool wait(int msTimeout = -1);
 
     int rowsToCheck() const { return m_total; }
+    // Rows of the last run whose outcome could not be written to the store.
+    int outcomesNotStored() const { return m_notStored.load(); }
 
 signals:
     // A row's 检测信息 text and colour changed (a probe started, or an outcome): any thread.
     void rowStatusChanged(qint64 id, const QString &text, quint32 colour);
+    // A row's outcome went to the store (stored) or could not (not stored); decidedAtMs and
+    // storedAtMs are probeTickMs() values of the claim and of the end of the write.
+    void outcomeStored(qint64 id, qint64 decidedAtMs, qint64 storedAtMs, bool stored);
+    // A row's player is gone; releaseMs is how long libVLC took to stop and release it.
+    void playerReleased(qint64 id, qint64 releaseMs);
     // Rows finished so far out of the rows counted at the start.
     void progressChanged(int done, int total);
     // The run is over, stopped or not; count is the number of rows taken.
     void runFinished(int count);
 
 private:
+    // One worker's place: the worker alone starts, finishes and releases its probes.
     struct Slot
     {
-        std::mutex mutex; // guards current only; never held across a libVLC call
-        std::shared_ptr<ProbeRecord> current;
+        ProbeWake wake; // an outcome of its probe, or a stop request
     };
 
     void showRowStatus(const ProbeRow &row, const QString &text, std::uint32_t colour) override;
 
     void runBody();
     void workerLoop(int slotIndex);
-    void ProbeWatchdog();
+    bool stopRequested() const;
     bool takeNextRow(ProbeRow &row);
-    std::shared_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row, std::shared_ptr<ProbeRecord> previous);
-    void FinishProbe(ProbeRecord &probe, DbConnection &db);
-    void storeOutcome(ProbeRecord &probe, DbConnection &db);
-    void settleProbe(ProbeRecord &probe, DbConnection &db);
+    std::unique_ptr<ProbeRecord> StartProbe(int slotIndex, const ProbeRow &row, std::unique_ptr<ProbeRecord> previous);
+    void releasePlayer(ProbeRecord &probe);
+    bool awaitOutcome(Slot &slot, ProbeRecord &probe);
+    void FinishProbe(Slot &slot, ProbeRecord &probe, DbConnection &db, bool &stored);
+    bool storeOutcome(ProbeRecord &probe, DbConnection &db);
+    void settleProbe(Slot &slot, ProbeRecord &probe, DbConnection &db);
     void rowDone();
 
     StreamProbe &m_engine;
@@ -96,10 +107,11 @@ private:
     int m_currentRow = 0;     // grid row number of the last row looked at (1 = first data row)
     int m_count = 0;          // rows taken
     std::atomic<int> m_finishedRows{0};
+    std::atomic<int> m_notStored{0};
     std::atomic<bool> m_threadDone{false};
 
-    std::mutex m_watchdogMutex; // wakes the watchdog at the end of the run
-    std::condition_variable m_watchdogWake;
+    std::mutex m_doneMutex; // wakes wait() at the end of the run
+    std::condition_variable m_doneWake;
 
     std::thread m_thread;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+class ProbeWake;
 struct CheckState;
 struct Settings;
 struct libvlc_event_manager_t;
@@ -33,11 +34,18 @@ public:
 };
 
 // One started probe: its player, its listener and its one outcome. The outcome is claimed once,
-// by whichever comes first of the valid event, a failure event and the watchdog.
+// by whichever comes first of the valid event, a failure event and the owner's time-out.
+//
+// libVLC's event threads only judge an event, claim the outcome and wake the owner. Everything
+// else that touches the player (muting, detaching the listener, releasing) is done by the owner,
+// the thread that started the probe; detaching waits for a callback still in progress, so the
+// player is released only when none of its callbacks can be running.
 class ProbeRecord
 {
 public:
-    ProbeRecord(ProbeRow row, const Settings &settings, CheckState &state, ProbeReporter &reporter);
+    // wake: told of every claimed outcome; null when nobody waits for one.
+    ProbeRecord(ProbeRow row, const Settings &settings, CheckState &state, ProbeReporter &reporter,
+                ProbeWake *wake = nullptr);
     ~ProbeRecord();
     ProbeRecord(const ProbeRecord &) = delete;
     ProbeRecord &operator=(const ProbeRecord &) = delete;
@@ -48,6 +56,8 @@ public:
     // player is silent from the start. windowId: the X11 window to draw into, 0 for none.
     // Records "失效" when no instance, media or player is there.
     void start(libvlc_instance_t *instance, quint64 windowId, bool muted);
+    // probeTickMs() when start() began.
+    qint64 startedAtMs() const { return m_startedAt; }
 
     // The listener of the seven player events; user data names the probe and the event.
     static void OnPlayerEvent(const libvlc_event_t *event, void *userData);
@@ -62,14 +72,22 @@ public:
     bool outcomeReady() const { return m_outcomeReady.load(std::memory_order_acquire); }
     QString outcomeText() const;         // after outcomeReady(); empty when abandoned
     std::uint32_t outcomeColour() const; // after outcomeReady()
+    // probeTickMs() when the outcome was claimed; after outcomeReady().
+    qint64 decidedAtMs() const { return m_decidedAt; }
 
     bool hasPlayer() const { return m_player.load() != nullptr; }
     bool listenerAttached() const { return m_attached.load(); }
 
+    // Owner only, after a valid outcome: the stream goes on playing without sound.
+    void silence();
+    // Owner only: the listener leaves (once; later calls do nothing). Events still being
+    // delivered are waited for.
+    void retireListener();
+
     // Waits up to 长宽等待 for the picture size and returns the outcome text with " 宽:w 高:h".
     QString MeasurePictureSize();
 
-    // Detaches the listener (unless it already left) and releases the player.
+    // Owner only: retires the listener and releases the player.
     void ReleasePlayer();
 
 private:
@@ -80,25 +98,28 @@ private:
     };
 
     void handleEvent(int event);
-    void detachListener();
+    void pause(int ms);
 
     const ProbeRow m_row;
     const Settings &m_settings;
     CheckState &m_state;
     ProbeReporter &m_reporter;
+    ProbeWake *m_wake;
 
     std::atomic<libvlc_media_player_t *> m_player{nullptr};
     libvlc_event_manager_t *m_eventManager = nullptr;
     std::array<Listener, 7> m_listeners;
-    std::array<bool, 7> m_listenerOn{};  // attached with success: only those may be detached
-    std::atomic<bool> m_attached{false}; // whoever takes it down detaches; nobody else may
+    std::array<bool, 7> m_listenerOn{}; // attached with success: only those may be detached
+    std::atomic<bool> m_attached{false};
 
     std::atomic<int> m_outcomeRecorded{0};
     std::atomic<bool> m_outcomeReady{false};
     std::atomic<int> m_playerState{0};
     std::atomic<qint64> m_probeStart{0};
+    qint64 m_startedAt = 0;
     QString m_outcomeText; // written by the claimer before m_outcomeReady
     std::uint32_t m_outcomeColour = 0;
+    qint64 m_decidedAt = 0;
 };
 
 // Milliseconds of a steady clock, for probe start times and time-outs.

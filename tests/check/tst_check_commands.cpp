@@ -1,11 +1,13 @@
 // Catches check commands that leave the menu, the progress bar or the grid in the wrong state,
-// put an outcome on another source after rows were deleted, or lose a start made while a run ends.
+// put an outcome on another source after rows were deleted, lose a start made while a run ends,
+// leave a reload held back by the run undone, or keep quiet about outcomes the store refused.
 #include "base/ui/app_context.h"
 #include "check/ui/check_commands.h"
 #include "check/ui/check_controller.h"
 #include "check_harness.h"
 #include "peers/stream_peers.h"
 #include "scripted_prompts.h"
+#include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 
 #include <QAbstractItemModelTester>
@@ -155,6 +157,44 @@ private slots:
         for (qint64 id : gone)
             QCOMPARE(storedStatus(*m_store, id), QStringLiteral("<no record>"));
         QCOMPARE(m_status->text(), QStringLiteral("节目源检测完毕！  共检测:8条"));
+    }
+
+    // A reload asked for while a probe holds a player (an import, F5) is made as soon as the run
+    // has released its last player, not left for the next F5; the run's end text stays shown.
+    void reloadHeldBackDuringARunFollowsItsEnd()
+    {
+        fillGrid({{QStringLiteral("静"), m_peers.silent(), QString()}});
+        QSignalSpy finished(checkController(*m_context), &CheckController::runFinished);
+        m_context->commands.run(CommandId::CheckAll);
+        QTRY_VERIFY(m_state->probeHasPlayer());
+        m_store->add({{QStringLiteral("新"), m_peers.validTs(), QString()}});
+        ReloadSourceGrid(*m_context);
+        QCOMPARE(m_grid->rowCount(), 1);
+        m_context->commands.run(CommandId::CheckStop);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(m_grid->rowCount(), 2);
+        QCOMPARE(m_grid->row(1).record.name, QStringLiteral("新"));
+        QCOMPARE(m_status->text(), QStringLiteral("节目源检测完毕！  共检测:1条"));
+        QVERIFY(!m_state->reloadHeldBack.load());
+        // A run without a held-back reload leaves the grid as it is.
+        m_grid->setStatusById(m_grid->row(1).record.id, QStringLiteral("grid only"), 0);
+        m_context->commands.run(CommandId::CheckTicked); // no row ticked: ends at once
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(gridStatus(1), QStringLiteral("grid only"));
+    }
+
+    // The window hears of outcomes the store refused: the status line carries their count.
+    void refusedOutcomesShowInTheStatusLine()
+    {
+        fillGrid({{QStringLiteral("甲"), m_peers.notFound(1), QString()},
+                  {QStringLiteral("乙"), m_peers.notFound(2), QString()}});
+        QVERIFY(m_store->connection.Execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON 电视直播源 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QSignalSpy finished(checkController(*m_context), &CheckController::runFinished);
+        m_context->commands.run(CommandId::CheckAll);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(m_status->text(), QStringLiteral("节目源检测完毕！  共检测:2条  2条检测结果未能存入数据库"));
+        QCOMPARE(gridStatus(0), QStringLiteral("失效")); // the grid shows the outcome regardless
     }
 
     // A start given while the stopped run is still ending follows once it has ended.

@@ -1,5 +1,6 @@
 // Catches a run that gives real streams the wrong verdict, takes the wrong rows, times out a
-// source it is measuring, writes an outcome after a stop, or differs when probes run in parallel.
+// source it is measuring, writes an outcome after a stop, differs when probes run in parallel, or
+// keeps quiet about outcomes the store refused.
 #include "check/check_run.h"
 #include "check/stream_probe.h"
 #include "check_harness.h"
@@ -219,6 +220,35 @@ private slots:
             QCOMPARE(h.recorder.lastTextFor(id), storedStatus(h.store, id));
             QVERIFY(!h.recorder.textsFor(id).contains(QStringLiteral("超时")));
         }
+    }
+
+    // The store refuses one row's outcome (with the picture size, its second write too): the run
+    // counts that row once and its end text says so; the other row is stored as usual.
+    void outcomesTheStoreRefusesAreCounted_data()
+    {
+        QTest::addColumn<bool>("pictureSize");
+        QTest::newRow("outcome only") << false;
+        QTest::newRow("outcome and size") << true;
+    }
+    void outcomesTheStoreRefusesAreCounted()
+    {
+        QFETCH(bool, pictureSize);
+        Harness h(m_engine);
+        h.settings.checkPictureSize = pictureSize ? 1 : 0;
+        const std::vector<qint64> ids = h.store.add({{QStringLiteral("画"), m_peers.validTs(), QString()},
+                                                     {QStringLiteral("无"), m_peers.notFound(), QString()}});
+        QVERIFY(h.store.connection.Execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON 电视直播源 WHEN NEW.ID = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(ids[0])));
+        QVERIFY(h.start(CheckMode::All));
+        QVERIFY(h.run->wait(30000));
+        QCOMPARE(h.run->outcomesNotStored(), 1);
+        QVERIFY(h.recorder.lastTextFor(ids[0]).startsWith(QStringLiteral("有效")));
+        QCOMPARE(storedStatus(h.store, ids[0]), QString());
+        QCOMPARE(storedStatus(h.store, ids[1]), QStringLiteral("失效"));
+        QCOMPARE(h.recorder.statusTexts().last(),
+                 QStringLiteral("节目源检测完毕！  共检测:2条  1条检测结果未能存入数据库"));
     }
 
     void withoutEngineEveryRowFails()

@@ -1,8 +1,10 @@
 // Catches a probe that misreads a real libVLC player: wrong delay or size text, a size carried
-// over, an outcome written twice, a listener detached twice (libVLC aborts) or left attached.
-#include "base/settings.h"
+// over, an outcome written twice, a listener detached twice (libVLC aborts), or a player released
+// while one of its callbacks still runs.
 #include "base/check_state.h"
+#include "base/settings.h"
 #include "check/probe_record.h"
+#include "check/probe_wake.h"
 #include "check/stream_probe.h"
 #include "peers/stream_peers.h"
 
@@ -10,7 +12,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -133,22 +137,49 @@ private slots:
         probe->ReleasePlayer();
     }
 
-    // The watchdog's time-out wins; the stream's late answer then only takes the listener away.
-    void eventAfterTimeOutOnlyRemovesTheListener()
+    // The time-out wins; the stream's late answer writes nothing and leaves the listener for its
+    // owner to take away, once (libVLC aborts on a second detach).
+    void lateEventAfterTimeOutWritesNothing()
     {
         RecordingReporter reporter;
-        auto probe = probeFor(m_peers.lateNotFound(1000), reporter);
+        auto probe = probeFor(m_peers.lateNotFound(300), reporter);
         probe->start(m_engine.panelInstance(), 0, false);
-        QTest::qWait(200);
+        QTest::qWait(100);
         QVERIFY(!probe->hasOutcome());
-        QVERIFY(probe->listenerAttached());
         QVERIFY(probe->RecordOutcome(QStringLiteral("超时"), 1));
-        QTRY_VERIFY_WITH_TIMEOUT(!probe->listenerAttached(), 10000);
+        QTest::qWait(1000); // the late 404 comes meanwhile
         QVERIFY(!probe->RecordOutcome(QStringLiteral("失效"), 2));
         QCOMPARE(reporter.texts(), QStringList{QStringLiteral("超时")});
         QCOMPARE(probe->outcomeText(), QStringLiteral("超时"));
-        probe->ReleasePlayer(); // the listener is gone already: no second detach
+        QVERIFY(probe->listenerAttached()); // the event thread never detaches
+        probe->retireListener();
+        QVERIFY(!probe->listenerAttached());
+        probe->ReleasePlayer(); // no second detach
         QCOMPARE(m_state.playersAlive.load(), 0);
+    }
+
+    // The owner releases the player at many moments after the outcome while the stream's events
+    // still come: no callback may be running on it then (the sanitizer build sees a late one).
+    void releaseWhileEventsStillCome()
+    {
+        for (int i = 0; i < 16; ++i) {
+            RecordingReporter reporter;
+            ProbeWake wake;
+            ProbeRecord probe(ProbeRow{1, 1, QStringLiteral("源"), m_peers.validTs(i + 1)}, m_settings, m_state,
+                              reporter, &wake);
+            probe.start(m_engine.quietInstance(), 0, true);
+            QVERIFY(wake.waitFor(std::chrono::seconds(10), [&] { return probe.outcomeReady(); }));
+            QVERIFY2(probe.outcomeText().startsWith(QStringLiteral("有效")), qPrintable(probe.outcomeText()));
+            // Released the moment an event thread would let go of the listener, or after a while.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + i % 4 * 15);
+            while (probe.listenerAttached() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            QVERIFY(probe.listenerAttached()); // only its owner detaches
+            probe.ReleasePlayer();
+            QVERIFY(!probe.hasPlayer());
+            QCOMPARE(m_state.playersAlive.load(), 0);
+            QCOMPARE(reporter.texts().size(), 1);
+        }
     }
 
     // Released while the listener is still attached: the release detaches it, once.

@@ -1,9 +1,9 @@
 #include "check/ui/check_commands.h"
 
+#include "base/check_state.h"
 #include "base/ui/app_context.h"
 #include "base/user_prompts.h"
 #include "check/ui/check_controller.h"
-#include "base/check_state.h"
 #include "store/check_status.h"
 #include "store/ui/source_grid.h"
 
@@ -55,5 +55,10 @@ void registerCheckCommands(AppContext &context)
     addStart(CommandId::CheckFailed, CheckMode::ByStatus, CheckStatus::kFailed);
     addStart(CommandId::CheckValid, CheckMode::ByStatus, CheckStatus::kValid);
     addStart(CommandId::CheckUnchecked, CheckMode::Unchecked, QString());
-    context.commands.add(CommandId::CheckStop, [&context] { context.checkState->stopRequested.store(1); });
+    context.commands.add(CommandId::CheckStop, [&context] {
+        if (CheckController *controller = checkController(context))
+            controller->stop();
+        else
+            context.checkState->stopRequested.store(1);
+    });
 }

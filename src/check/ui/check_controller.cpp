@@ -1,8 +1,10 @@
 #include "check/ui/check_controller.h"
 
+#include "base/check_state.h"
+#include "base/status_line.h"
 #include "base/ui/app_context.h"
 #include "check/check_run.h"
-#include "base/check_state.h"
+#include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 
 #include <QProgressBar>
@@ -85,7 +87,10 @@ void CheckController::startRun(CheckMode mode, const QString &statusFilter)
 
 void CheckController::stop()
 {
-    m_context.checkState->stopRequested.store(1);
+    if (m_run)
+        m_run->requestStop(); // also wakes its workers
+    else
+        m_context.checkState->stopRequested.store(1);
 }
 
 void CheckController::onRunFinished(int count)
@@ -94,6 +99,15 @@ void CheckController::onRunFinished(int count)
         m_run->wait(); // its thread is past its last step
     if (QProgressBar *bar = m_context.progressBar)
         bar->hide();
+    // Every player of the run is released by now: a reload held back meanwhile (an import, F5)
+    // is made, before a run that waited starts from the grid.
+    CheckState &state = *m_context.checkState;
+    if (state.reloadHeldBack.load() && !state.probeHasPlayer() && m_context.grid && m_context.statusLine) {
+        // The run's end text (with any outcomes the store refused) matters more than the reload's.
+        const QString endText = m_context.statusLine->text();
+        ReloadSourceGrid(m_context);
+        m_context.statusLine->setText(endText);
+    }
     emit runFinished(count);
     if (m_pending) {
         const auto [mode, filter] = *m_pending;

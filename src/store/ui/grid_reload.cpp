@@ -1,18 +1,22 @@
 #include "store/ui/grid_reload.h"
 
-#include "base/ui/app_context.h"
-#include "base/status_line.h"
 #include "base/check_state.h"
+#include "base/status_line.h"
+#include "base/ui/app_context.h"
 #include "store/db_connection.h"
-#include "store/ui/source_grid.h"
 #include "store/source_store.h"
+#include "store/ui/source_grid.h"
 
 #include <QElapsedTimer>
 
 void ReloadSourceGrid(AppContext &context)
 {
-    if (context.checkState && context.checkState->probeHasPlayer())
+    if (context.checkState && context.checkState->probeHasPlayer()) {
+        context.checkState->reloadHeldBack.store(true);
         return;
+    }
+    if (context.checkState)
+        context.checkState->reloadHeldBack.store(false);
     StatusLine &status = *context.statusLine;
     status.setText(QStringLiteral("清理列表中..."));
     context.grid->clear();
