@@ -1,13 +1,13 @@
 #include "check/check_run.h"
 
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
-#include "base/check_state.h"
 #include "check/pumped_wait.h"
+#include "check/stream_probe.h"
 #include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
-#include "check/stream_probe.h"
 
 #include <QFileInfo>
 
@@ -163,7 +163,7 @@ bool CheckRun::takeNextRow(ProbeRow &row)
     }
     ++m_count;
     const SourceRecord &record = rows[size_t(m_currentRow - 1)].record;
-    row = ProbeRow{m_currentRow, record.id, record.name, record.url};
+    row = ProbeRow{m_currentRow, record.id, record.name, record.url, record.options};
     // Under the cursor lock, so that the text names the row most recently started.
     if (m_statusLine)
         m_statusLine->setText(CheckRules::runningText(m_currentRow, record.name, m_count - 1));

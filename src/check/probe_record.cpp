@@ -1,8 +1,9 @@
 #include "check/probe_record.h"
 
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "check/check_rules.h"
-#include "base/check_state.h"
+#include "check/media_options.h"
 #include "check/pumped_wait.h"
 #include "store/check_status.h"
 
@@ -31,7 +32,14 @@ ProbeRecord::~ProbeRecord()
 
 void ProbeRecord::start(libvlc_instance_t *instance, quint64 windowId, bool muted)
 {
-    libvlc_media_t *media = instance ? libvlc_media_new_location(instance, m_row.url.toUtf8().constData()) : nullptr;
+    const MediaRequest request = MediaRequestFor(m_row.url, m_row.options);
+    libvlc_media_t *media =
+        instance ? libvlc_media_new_location(instance, request.location.toUtf8().constData()) : nullptr;
+    if (media) {
+        // The source's own headers: some servers answer only a given User-Agent or Referer.
+        for (const QString &option : request.options)
+            libvlc_media_add_option(media, option.toUtf8().constData());
+    }
     libvlc_media_player_t *player = media ? libvlc_media_player_new_from_media(media) : nullptr;
     if (!player) {
         // Without an engine, media or player there is nothing to play: the source fails.
