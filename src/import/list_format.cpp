@@ -125,6 +125,9 @@ void ForEachM3uEntry(QStringView text, const ListEntryVisit &visit)
             }
             return true;
         }
+        // Only a line with an address ends the entry; other text between is passed over.
+        if (!line.contains(kSeparator))
+            return true;
         entry.url = line.toString();
         if (entry.group.isEmpty())
             entry.group = extGroup;
