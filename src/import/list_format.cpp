@@ -103,6 +103,7 @@ void ForEachM3uEntry(QStringView text, const ListEntryVisit &visit)
 {
     ListEntry entry;
     QString extGroup;
+    bool hasInfo = false;
     ForEachSourceLine(text, [&](QStringView line) {
         line = withoutMark(line).trimmed();
         if (line.isEmpty())
@@ -115,6 +116,7 @@ void ForEachM3uEntry(QStringView text, const ListEntryVisit &visit)
                 entry.attributes = header.trimmed().toString();
                 entry.name = nameStart < 0 ? QString() : info.sliced(nameStart).trimmed().toString();
                 entry.group = M3uAttribute(entry.attributes, u"group-title");
+                hasInfo = true;
             } else if (startsWithTag(line, u"#EXTGRP:") || startsWithTag(line, u"#EXTVLCOPT")
                        || startsWithTag(line, u"#KODIPROP")) {
                 if (!entry.options.isEmpty())
@@ -128,12 +130,23 @@ void ForEachM3uEntry(QStringView text, const ListEntryVisit &visit)
         // Only a line with an address ends the entry; other text between is passed over.
         if (!line.contains(kSeparator))
             return true;
-        entry.url = line.toString();
+        if (hasInfo) {
+            entry.url = line.toString();
+        } else {
+            // Without #EXTINF a line may still be "name,url", as many lists headed #EXTM3U are:
+            // it reads as a plain list reads it, and a bare address keeps an empty name.
+            SourceLine plain = ParseSourceLine(line);
+            if (!plain.accepted)
+                return true;
+            entry.name = std::move(plain.name);
+            entry.url = std::move(plain.url);
+        }
         if (entry.group.isEmpty())
             entry.group = extGroup;
         const bool more = visit(entry);
         entry = ListEntry();
         extGroup.clear();
+        hasInfo = false;
         return more;
     });
 }

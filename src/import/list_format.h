@@ -33,7 +33,9 @@ struct ListEntry
 // A TVBox group line gives its group (trimmed, may be empty); any other line gives nullopt.
 std::optional<QString> TvBoxGroupOf(QStringView line);
 
-// visit is called for each entry in order and returns false to stop the walk.
+// visit is called for each entry in order and returns false to stop the walk. In an M3U the line
+// after #EXTINF is the address as it stands; a line without #EXTINF before it reads as a plain
+// list's line ("name,url"; a bare address gets an empty name). Lines without "://" hold no entry.
 using ListEntryVisit = std::function<bool(ListEntry &)>;
 void ForEachM3uEntry(QStringView text, const ListEntryVisit &visit);
 void ForEachTvBoxEntry(QStringView text, const ListEntryVisit &visit);

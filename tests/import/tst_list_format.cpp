@@ -86,6 +86,10 @@ void TestListFormat::m3uEntries_data()
     QTest::newRow("address with header suffix kept whole")
         << "#EXTM3U\n#EXTINF:-1,H\nhttp://h/x?a=1|User-Agent=UA&Referer=http://r/\n"
         << QStringList{"H | http://h/x?a=1|User-Agent=UA&Referer=http://r/ |  | -1 |  | "};
+    QTest::newRow("a line in the plain form without EXTINF reads as the plain list does")
+        << "#EXTM3U\n中央一台,http://h/1\n湖南卫视 rtmp://h/2\n#EXTINF:-1,Kept,whole\nhttp://h/3, x\n"
+        << QStringList{"中央一台 | http://h/1 |  |  |  | ", "湖南卫视  | rtmp://h/2 |  |  |  | ",
+                       "Kept,whole | http://h/3, x |  | -1 |  | "};
     QTest::newRow("text without an address is passed over") << "#EXTM3U\n#EXTINF:-1,A\nnot an address\nhttp://h/a\n"
                                                             << QStringList{"A | http://h/a |  | -1 |  | "};
     QTest::newRow("entry cut off before its address") << "#EXTM3U\n#EXTINF:-1,Lost\n" << QStringList{};
