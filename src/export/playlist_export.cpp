@@ -78,7 +78,11 @@ QByteArray tvBoxBytes(const std::vector<SourceRecord> &records)
 
     QString text;
     auto appendRecord = [&text](const SourceRecord *record) {
-        text += record->name;
+        // The first comma of a line ends the name: a comma inside it would cut the address.
+        QString name = record->name;
+        name.remove(u',');
+        name.remove(u'，');
+        text += name;
         text += u',';
         text += record->url;
         if (!record->note.isEmpty()) {

@@ -28,7 +28,7 @@ QString m3uHeader(const SourceRecord &record);
 // UTF-8 without a mark. M3U: "#EXTM3U", then per record its #EXTINF line, its option lines and
 // its address. TVBox: the records without a group first, then each group under its
 // "group,#genre#" line in the order the groups first appear; a line per record, "name,url" with
-// "$note" when it has one.
+// "$note" when it has one (a name loses its commas, which the form cannot carry).
 QByteArray m3uBytes(const std::vector<SourceRecord> &records);
 QByteArray tvBoxBytes(const std::vector<SourceRecord> &records);
 QByteArray fileBytes(PlaylistKind kind, const std::vector<SourceRecord> &records);
