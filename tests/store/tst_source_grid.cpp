@@ -1,9 +1,9 @@
 // Catches a grid that shows rows out of ID order, colours them wrongly, writes edits to the wrong
 // record or keeps a refused edit, or reloads under a running probe.
-#include "base/ui/app_context.h"
+#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
-#include "base/check_state.h"
+#include "base/ui/app_context.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "temp_store.h"
@@ -20,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void reloadShowsRecordsInIdOrder();
+    void groupShowsAfterTheColumnsBeforeIt();
     void rowColourFollowsStatus_data();
     void rowColourFollowsStatus();
     void editWritesByIdAndRestoresWhenRefused();
@@ -82,6 +83,23 @@ void TestSourceGrid::reloadShowsRecordsInIdOrder()
     QVERIFY(texts[3][0].toString().startsWith(QStringLiteral("数据载入完毕！ 共载入节目源:3条  耗时:")));
     QVERIFY(texts[3][0].toString().endsWith(QStringLiteral("秒")));
     QCOMPARE(m_grid->headerData(SourceGrid::NameColumn, Qt::Horizontal).toString(), QStringLiteral("节目名称"));
+}
+
+// The group gets a column of its own at the end: the columns before keep their places and
+// headers, and the group cannot be edited in the grid (nothing would store the edit).
+void TestSourceGrid::groupShowsAfterTheColumnsBeforeIt()
+{
+    m_store->connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组) VALUES (?, ?, ?)"),
+                                {QStringLiteral("CCTV1"), QStringLiteral("http://h/1"), QStringLiteral("央视频道")});
+    ReloadSourceGrid(m_context);
+    const QStringList headers{QString(), "ID", "节目名称", "直播地址", "添加时间", "检测信息", "ID", "分组"};
+    QCOMPARE(m_grid->columnCount(), int(headers.size()));
+    for (int c = 0; c < headers.size(); ++c)
+        QCOMPARE(m_grid->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    QCOMPARE(m_grid->index(0, SourceGrid::NameColumn).data().toString(), QStringLiteral("CCTV1"));
+    QCOMPARE(m_grid->index(0, SourceGrid::UrlColumn).data().toString(), QStringLiteral("http://h/1"));
+    QCOMPARE(m_grid->index(0, SourceGrid::GroupColumn).data().toString(), QStringLiteral("央视频道"));
+    QVERIFY(!(m_grid->flags(m_grid->index(0, SourceGrid::GroupColumn)) & Qt::ItemIsEditable));
 }
 
 void TestSourceGrid::rowColourFollowsStatus_data()
