@@ -1,8 +1,10 @@
 #include "base/m3u_attributes.h"
 
-std::vector<std::pair<QString, QString>> M3uAttributes(QStringView header)
+namespace {
+
+// Calls visit(key, value) for each attribute in order until it returns false; allocates nothing.
+template <typename Visit> void walkAttributes(QStringView header, Visit &&visit)
 {
-    std::vector<std::pair<QString, QString>> attributes;
     const qsizetype size = header.size();
     qsizetype i = 0;
     while (i < size) {
@@ -15,34 +17,58 @@ std::vector<std::pair<QString, QString>> M3uAttributes(QStringView header)
         if (i >= size || header[i] != u'=')
             continue; // a bare word such as the duration
         ++i;
-        QStringView value;
+        qsizetype valueStart = i;
+        qsizetype valueEnd = i;
         if (i < size && (header[i] == u'"' || header[i] == u'\'')) {
             const QChar quote = header[i++];
-            const qsizetype valueStart = i;
+            valueStart = i;
             while (i < size && header[i] != quote)
                 ++i;
-            value = header.sliced(valueStart, i - valueStart);
+            valueEnd = i;
             if (i < size)
                 ++i;
         } else {
-            const qsizetype valueStart = i;
             while (i < size && !header[i].isSpace())
                 ++i;
-            value = header.sliced(valueStart, i - valueStart);
+            valueEnd = i;
         }
-        if (!key.isEmpty())
-            attributes.emplace_back(key.toString(), value.toString());
+        if (!key.isEmpty() && !visit(key, header.sliced(valueStart, valueEnd - valueStart)))
+            return;
     }
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> M3uAttributes(QStringView header)
+{
+    std::vector<std::pair<QString, QString>> attributes;
+    walkAttributes(header, [&attributes](QStringView key, QStringView value) {
+        attributes.emplace_back(key.toString(), value.toString());
+        return true;
+    });
     return attributes;
 }
 
 QString M3uAttribute(QStringView header, QStringView key)
 {
-    for (auto &[name, value] : M3uAttributes(header)) {
-        if (name.compare(key, Qt::CaseInsensitive) == 0)
-            return value.isNull() ? QStringLiteral("") : value;
-    }
-    return QString();
+    QString found;
+    walkAttributes(header, [&](QStringView name, QStringView value) {
+        if (name.compare(key, Qt::CaseInsensitive) != 0)
+            return true;
+        found = value.isEmpty() ? QStringLiteral("") : value.toString();
+        return false;
+    });
+    return found;
+}
+
+bool HasM3uAttribute(QStringView header, QStringView key)
+{
+    bool found = false;
+    walkAttributes(header, [&](QStringView name, QStringView) {
+        found = name.compare(key, Qt::CaseInsensitive) == 0;
+        return !found;
+    });
+    return found;
 }
 
 qsizetype M3uNameStart(QStringView line)

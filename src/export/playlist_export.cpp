@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 namespace PlaylistExport {
 
@@ -23,7 +26,7 @@ std::vector<SourceRecord> takeRecords(const std::vector<SourceRow> &rows, Export
 QString m3uHeader(const SourceRecord &record)
 {
     QString header = record.attributes.isEmpty() ? QStringLiteral("-1") : record.attributes;
-    if (record.group.isEmpty() || !M3uAttribute(record.attributes, u"group-title").isNull()
+    if (record.group.isEmpty() || HasM3uAttribute(record.attributes, u"group-title")
         || record.options.contains(QStringLiteral("#EXTGRP:"), Qt::CaseInsensitive))
         return header;
     const QChar quote = record.group.contains(u'"') ? u'\'' : u'"';
@@ -38,21 +41,52 @@ void appendLine(QString &text, const QString &line)
     text += u'\n';
 }
 
+// Encodes pieces of text straight into one growing UTF-8 array: no intermediate UTF-16 copy of
+// the whole file.
+class Utf8Builder
+{
+public:
+    void add(QStringView text)
+    {
+        const qsizetype most = 3 * text.size();
+        if (m_bytes.capacity() - m_size < most)
+            m_bytes.reserve(std::max(2 * m_bytes.capacity(), m_size + most + 4096));
+        m_bytes.resize(m_bytes.capacity());
+        char *end = m_encoder.appendToBuffer(m_bytes.data() + m_size, text);
+        m_size = end - m_bytes.constData();
+    }
+    QByteArray take()
+    {
+        m_bytes.resize(m_size);
+        return std::move(m_bytes);
+    }
+
+private:
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
 } // namespace
 
 QByteArray m3uBytes(const std::vector<SourceRecord> &records)
 {
-    QString text = QStringLiteral("#EXTM3U\n");
+    Utf8Builder out;
+    out.add(u"#EXTM3U\n");
     for (const SourceRecord &record : records) {
-        text += QStringLiteral("#EXTINF:");
-        text += m3uHeader(record);
-        text += u',';
-        appendLine(text, record.name);
-        if (!record.options.isEmpty())
-            appendLine(text, record.options);
-        appendLine(text, record.url);
+        out.add(u"#EXTINF:");
+        out.add(m3uHeader(record));
+        out.add(u",");
+        out.add(record.name);
+        out.add(u"\n");
+        if (!record.options.isEmpty()) {
+            out.add(record.options);
+            out.add(u"\n");
+        }
+        out.add(record.url);
+        out.add(u"\n");
     }
-    return text.toUtf8();
+    return out.take();
 }
 
 QByteArray tvBoxBytes(const std::vector<SourceRecord> &records)
