@@ -1,13 +1,13 @@
 #include "check/check_run.h"
 
-#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
+#include "base/check_state.h"
 #include "check/pumped_wait.h"
-#include "check/stream_probe.h"
 #include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
+#include "check/stream_probe.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "check/probe_record.h"
 
-#include "base/check_state.h"
 #include "base/settings.h"
 #include "check/check_rules.h"
+#include "base/check_state.h"
 #include "check/media_options.h"
 #include "check/pumped_wait.h"
 #include "store/check_status.h"

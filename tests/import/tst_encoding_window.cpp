@@ -2,8 +2,8 @@
 // walks the views in the wrong order or shares state with the combo box, edits that survive a
 // view switch, a manual-entry flag that is not honoured and cleared, or a confirmation that
 // loses characters, imports empty text or leaves the window open.
-#include "import/pending_import_bytes.h"
 #include "import/ui/encoding_window.h"
+#include "import/pending_import_bytes.h"
 
 #include <QComboBox>
 #include <QGroupBox>

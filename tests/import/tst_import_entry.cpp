@@ -1,15 +1,15 @@
 // Catches an entry point that opens 编码窗口 for the wrong files or drops, reads the file wrongly,
 // forgets the combo-box rule of manual entry, or an import whose rows, count, status texts or
 // closing reload do not arrive; also a second import that interleaves with the first.
+#include "base/ui/app_context.h"
 #include "app/main_window.h"
-#include "base/check_state.h"
 #include "base/settings.h"
 #include "base/status_line.h"
-#include "base/ui/app_context.h"
-#include "import/text_import.h"
+#include "base/check_state.h"
 #include "import/ui/encoding_window.h"
 #include "import/ui/import_commands.h"
 #include "import/ui/import_controller.h"
+#include "import/text_import.h"
 #include "scripted_prompts.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
