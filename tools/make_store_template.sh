@@ -12,9 +12,13 @@ CREATE TABLE "电视直播源" (
   "节目名称" LONGTEXT,
   "直播地址" LONGTEXT,
   "添加时间" VARCHAR(255),
-  "检测信息" VARCHAR(255)
+  "检测信息" VARCHAR(255),
+  "分组" LONGTEXT,
+  "属性" LONGTEXT,
+  "选项" LONGTEXT,
+  "备注" LONGTEXT
 );
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 VACUUM;
 SQL
 echo "wrote $out ($(stat -c %s "$out") bytes)"

@@ -29,7 +29,13 @@ QList<MenuEntry> importExportMenu()
                  item(u"导出勾选节目源", CommandId::ExportTicked), item(u"导出失效节目源", CommandId::ExportFailed),
                  item(u"导出全部有效节目源(枢匣格式)", CommandId::ExchangeExportValid),
                  item(u"导出全部节目源(枢匣格式)", CommandId::ExchangeExportAll),
-                 item(u"导出选中节目源(枢匣格式)", CommandId::ExchangeExportTicked)}),
+                 item(u"导出选中节目源(枢匣格式)", CommandId::ExchangeExportTicked),
+                 item(u"导出全部有效节目源(M3U)", CommandId::ExportM3uValid),
+                 item(u"导出全部节目源(M3U)", CommandId::ExportM3uAll),
+                 item(u"导出勾选节目源(M3U)", CommandId::ExportM3uTicked),
+                 item(u"导出全部有效节目源(TVBox)", CommandId::ExportTvBoxValid),
+                 item(u"导出全部节目源(TVBox)", CommandId::ExportTvBoxAll),
+                 item(u"导出勾选节目源(TVBox)", CommandId::ExportTvBoxTicked)}),
     };
 }
 

@@ -35,6 +35,12 @@ enum class CommandId {
     ClosePlayers,
     CopySources,
     DeleteHighlighted,
+    ExportM3uValid,
+    ExportM3uAll,
+    ExportM3uTicked,
+    ExportTvBoxValid,
+    ExportTvBoxAll,
+    ExportTvBoxTicked,
 };
 
 // One entry of a popup menu: a normal item, a separator, or a sub-menu with its own items.

@@ -3,6 +3,7 @@
 #include "base/check_state.h"
 #include "base/settings.h"
 #include "check/check_rules.h"
+#include "check/media_options.h"
 #include "check/probe_wake.h"
 #include "check/pumped_wait.h"
 #include "store/check_status.h"
@@ -48,11 +49,17 @@ ProbeRecord::~ProbeRecord()
 void ProbeRecord::start(libvlc_instance_t *instance, quint64 windowId, bool muted)
 {
     m_startedAt = probeTickMs();
-    libvlc_media_t *media = instance ? libvlc_media_new_location(instance, m_row.url.toUtf8().constData()) : nullptr;
-    // The decoder reads this per media, not from the instance: no hardware decoder is tried (on
-    // machines without one its libraries complain on stderr).
-    if (media)
+    const MediaRequest request = MediaRequestFor(m_row.url, m_row.options);
+    libvlc_media_t *media =
+        instance ? libvlc_media_new_location(instance, request.location.toUtf8().constData()) : nullptr;
+    if (media) {
+        // The decoder reads this per media, not from the instance: no hardware decoder is tried
+        // (on machines without one its libraries complain on stderr).
         libvlc_media_add_option(media, ":avcodec-hw=none");
+        // The source's own headers: some servers answer only a given User-Agent or Referer.
+        for (const QString &option : request.options)
+            libvlc_media_add_option(media, option.toUtf8().constData());
+    }
     libvlc_media_player_t *player = media ? libvlc_media_player_new_from_media(media) : nullptr;
     if (!player) {
         // Without an engine, media or player there is nothing to play: the source fails.

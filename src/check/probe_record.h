@@ -22,6 +22,7 @@ struct ProbeRow
     qint64 id = 0;
     QString name;
     QString url;
+    QString options = {}; // the source's option lines; the headers among them go to the engine
 };
 
 // Where a probe shows the texts of its row (the grid cell, through the UI thread). Called from

@@ -18,16 +18,21 @@ std::vector<CommandSpec> makeCommands()
         QStringLiteral("文件..."),
         1,
         -1,
-        QStringLiteral("从文本文件或小枢匣格式文件（.LSX）导入节目源"),
+        QStringLiteral("从文本文件、M3U/TVBox 列表或小枢匣格式文件（.LSX）导入节目源"),
         QStringLiteral(
-            "每个含“://”的行成为一条节目源（与窗口中的导入相同）；每个文件一次写入，出错时该文件不导入任何一条。"
-            "以 .LSX 结尾的文件按小枢匣格式导入（SQLite 3 或 Jet 数据库），不论 --encoding 为何。"),
+            "文本列表中每个含“://”的行成为一条节目源，M3U 与 TVBox 列表按条目导入（与窗口中的导入相同）；"
+            "每个文件一次写入，出错时该文件不导入任何一条。"
+            "以 .LSX 结尾的文件按小枢匣格式导入（SQLite 3 或 Jet 数据库），不论 --encoding 与 --format 为何。"),
         {OptionSpec{
-            QStringLiteral("encoding"),
-            QStringLiteral("编码"),
-            {QStringLiteral("auto"), QStringLiteral("ansi"), QStringLiteral("utf-8"), QStringLiteral("unicode")},
-            QStringLiteral(
-                "文件的编码，默认 auto：有 UTF-16 标记时按 UTF-16，是有效的 UTF-8 时按 UTF-8，否则按 GBK")}}});
+             QStringLiteral("encoding"),
+             QStringLiteral("编码"),
+             {QStringLiteral("auto"), QStringLiteral("ansi"), QStringLiteral("utf-8"), QStringLiteral("unicode")},
+             QStringLiteral("文件的编码，默认 auto：有 UTF-16 标记时按 UTF-16，是有效的 UTF-8 时按 UTF-8，否则按 GBK")},
+         OptionSpec{QStringLiteral("format"),
+                    QStringLiteral("格式"),
+                    {QStringLiteral("auto"), QStringLiteral("text"), QStringLiteral("tvbox"), QStringLiteral("m3u")},
+                    QStringLiteral("列表格式，默认 auto：首个非空行为 #EXTM3U 时按 M3U，有“名称,#genre#”行时按 "
+                                   "TVBox，否则按文本")}}});
     list.push_back(CommandSpec{
         QStringLiteral("list"),
         QString(),
@@ -81,17 +86,18 @@ std::vector<CommandSpec> makeCommands()
         QStringLiteral("文件"),
         1,
         1,
-        QStringLiteral("导出节目源为 UTF-8 文本或小枢匣格式文件"),
+        QStringLiteral("导出节目源为 UTF-8 文本、M3U 或 TVBox 列表，或小枢匣格式文件"),
         QStringLiteral("文本每行 名称 + 分割符 + 地址；分割符与后缀取自 pz.ini（文件名不以该后缀结尾时补上）。"
-                       "小枢匣格式（--format lsx）写入四列文本，文件名不以 .LSX 结尾时补上。"),
+                       "小枢匣格式（--format lsx）写入全部列，文件名不以 .LSX 结尾时补上。"),
         {OptionSpec{QStringLiteral("filter"),
                     QStringLiteral("范围"),
                     {QStringLiteral("valid"), QStringLiteral("all"), QStringLiteral("failed")},
                     QStringLiteral("valid（默认，检测信息含“有效”）、all 全部、failed（含“失效”）")},
          OptionSpec{QStringLiteral("format"),
                     QStringLiteral("格式"),
-                    {QStringLiteral("text"), QStringLiteral("lsx")},
-                    QStringLiteral("text（默认，UTF-8 文本）或 lsx（小枢匣格式）")}}});
+                    {QStringLiteral("txt"), QStringLiteral("m3u"), QStringLiteral("tvbox"), QStringLiteral("lsx")},
+                    QStringLiteral("txt（默认，上述文本）、m3u（M3U 播放列表，保留导入时的属性与选项行，文件名补 "
+                                   ".m3u）、tvbox（按分组写“分组,#genre#”行，文件名补 .txt）或 lsx（小枢匣格式）")}}});
     list.push_back(
         CommandSpec{QStringLiteral("purge"),
                     QString(),

@@ -8,6 +8,7 @@
 #include "exchange/exchange_export.h"
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_texts.h"
+#include "export/playlist_export.h"
 #include "export/text_export.h"
 #include "import/add_time.h"
 #include "import/import_road.h"
@@ -53,6 +54,11 @@ int removeByStatement(const ParsedCommand &command, const QString &statement, co
     return kExitOk;
 }
 
+QString formatCaption(ListFormat format)
+{
+    return format == ListFormat::M3u ? QStringLiteral("M3U播放列表") : QStringLiteral("TVBox列表");
+}
+
 } // namespace
 
 int run(const ParsedCommand &command)
@@ -79,6 +85,10 @@ int importFiles(const ParsedCommand &command)
         command.has(QStringLiteral("encoding")) ? command.value(QStringLiteral("encoding")) : QStringLiteral("auto"));
     if (!encoding)
         return fail(QStringLiteral("未知编码 ") + command.value(QStringLiteral("encoding")), kExitUsage);
+    const auto format = ListFormatFromName(
+        command.has(QStringLiteral("format")) ? command.value(QStringLiteral("format")) : QStringLiteral("auto"));
+    if (!format)
+        return fail(QStringLiteral("未知格式 ") + command.value(QStringLiteral("format")), kExitUsage);
 
     // Every text file is read before anything is stored: a missing one stops the whole import.
     // Exchange files are read by their own import, in their turn.
@@ -116,14 +126,20 @@ int importFiles(const ParsedCommand &command)
             continue;
         }
         const QString text = decodeImportBytes(contents[i], *encoding);
-        const TextImportResult result = ImportTextSources(text, home.storePath, status, systemClock);
+        const TextImportResult result = ImportTextSources(text, home.storePath, status, systemClock, nullptr, *format);
         if (!result.stored) {
             if (total > 0)
                 CliOutput::line(QStringLiteral("共导入: %1 条").arg(total));
             return fail(QStringLiteral("导入 %1 失败，该文件未导入任何节目源: %2").arg(path, result.error));
         }
         total += result.accepted;
-        CliOutput::line(QStringLiteral("%1: 导入 %2 条").arg(path).arg(result.accepted));
+        if (result.format == ListFormat::Text)
+            CliOutput::line(QStringLiteral("%1: 导入 %2 条").arg(path).arg(result.accepted));
+        else
+            CliOutput::line(QStringLiteral("%1: 导入 %2 条（%3）")
+                                .arg(path)
+                                .arg(result.accepted)
+                                .arg(formatCaption(result.format)));
     }
     CliOutput::line(QStringLiteral("共导入: %1 条").arg(total));
     return kExitOk;
@@ -182,7 +198,9 @@ int exportSources(const ParsedCommand &command)
     if (!readStore(home, rows))
         return kExitFailed;
 
-    if (command.value(QStringLiteral("format")) == QStringLiteral("lsx")) {
+    const QString format =
+        command.has(QStringLiteral("format")) ? command.value(QStringLiteral("format")) : QStringLiteral("txt");
+    if (format == QStringLiteral("lsx")) {
         ExchangeExportJob job;
         // The chosen name gets .LSX once: a name that already ends so is taken as it is.
         QString chosen = command.arguments.first();
@@ -203,6 +221,20 @@ int exportSources(const ParsedCommand &command)
             + QStringLiteral(" 共导出: %1 条，文件: %2").arg(result.count).arg(QDir::toNativeSeparators(result.path)));
         return kExitOk;
     }
+    if (format == QStringLiteral("m3u") || format == QStringLiteral("tvbox")) {
+        const PlaylistKind kind = format == QStringLiteral("m3u") ? PlaylistKind::M3u : PlaylistKind::TvBox;
+        const std::vector<SourceRecord> records = PlaylistExport::takeRecords(rows, filter);
+        const QString path = PlaylistExport::exportPath(kind, command.arguments.first());
+        if (const QString error = PlaylistExport::writeFile(path, kind, records); !error.isEmpty())
+            return fail(QStringLiteral("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), error));
+        CliOutput::line(TextExport::kSucceeded
+                        + QStringLiteral(" 共导出: %1 条，文件: %2")
+                              .arg(qint64(records.size()))
+                              .arg(QDir::toNativeSeparators(path)));
+        return kExitOk;
+    }
+    if (format != QStringLiteral("txt"))
+        return fail(QStringLiteral("未知格式 ") + format, kExitUsage);
 
     const std::vector<TextExport::ExportLine> lines = TextExport::takeLines(rows, filter);
     const QString path = TextExport::exportPath(command.arguments.first(), home.settings.exportSuffix.get());

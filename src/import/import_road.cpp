@@ -5,8 +5,11 @@ namespace {
 ImportRoad roadOf(const QString &extension, const QString &dot)
 {
     const QString lower = extension.toLower();
-    if (lower == dot + QStringLiteral("txt") || lower == dot + QStringLiteral("tv"))
-        return ImportRoad::TextList;
+    for (const QString &list :
+         {QStringLiteral("txt"), QStringLiteral("tv"), QStringLiteral("m3u"), QStringLiteral("m3u8")}) {
+        if (lower == dot + list)
+            return ImportRoad::TextList;
+    }
     if (extension.toUpper() == dot + QStringLiteral("LSX"))
         return ImportRoad::ExchangeFile;
     return ImportRoad::None;

@@ -13,7 +13,8 @@ QString ChosenFileExtension(const QString &path);
 // when it holds no ".".
 QString DroppedFileExtension(const QString &path);
 
-// Letter case never matters: ".txt" and ".tv" are text lists, ".LSX" an exchange file.
+// Letter case never matters: ".txt", ".tv", ".m3u" and ".m3u8" are lists read through the encoding
+// window, ".LSX" an exchange file.
 ImportRoad RoadOfChosenFile(const QString &path);
 // A drop of several files imports none of them.
 ImportRoad RoadOfDroppedFile(int count, const QString &extension);

@@ -1,6 +1,7 @@
 #include "store/source_store.h"
 
 #include "store/db_connection.h"
+#include "store/db_recordset.h"
 #include "store/sqlite_statement.h"
 
 #include <QFile>
@@ -34,14 +35,62 @@ QString openStore(DbConnection &connection, const QString &path)
     if (!connection.OpenJet(path))
         return connection.LastError();
     // A database of another kind opens as SQLite but has no source table.
+    QString error;
     if (!connection.Execute(
             QStringLiteral("SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 LIMIT 0"))) {
-        const QString error = connection.LastError();
+        error = connection.LastError();
+    } else if (!upgradeSchema(connection, &error)) {
+        error = QStringLiteral("无法升级节目源数据库: ") + error;
+    }
+    if (!error.isEmpty()) {
         connection.Close();
         connection.setLastErrorText(error);
-        return error;
     }
-    return QString();
+    return error;
+}
+
+bool upgradeSchema(DbConnection &connection, QString *error)
+{
+    auto version = connection.Execute(QStringLiteral("PRAGMA user_version"));
+    if (version && version->MoveFirst() && version->GetFieldByIndex(0).toInt() >= kSchemaVersion)
+        return true;
+
+    // The write lock is taken first: another process taking the same step waits, and then
+    // finds the step done.
+    if (!connection.Execute(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (error)
+            *error = connection.LastError();
+        return false;
+    }
+    auto undo = [&connection, error] {
+        const QString text = connection.LastError();
+        connection.Execute(QStringLiteral("ROLLBACK"));
+        connection.setLastErrorText(text);
+        if (error)
+            *error = text;
+        return false;
+    };
+    version = connection.Execute(QStringLiteral("PRAGMA user_version"));
+    if (!version || !version->MoveFirst())
+        return undo();
+    if (version->GetFieldByIndex(0).toInt() >= kSchemaVersion)
+        return connection.Execute(QStringLiteral("COMMIT")) != nullptr || undo();
+    auto columns = connection.Execute(QStringLiteral("SELECT name FROM pragma_table_info('电视直播源')"));
+    if (!columns)
+        return undo();
+    QStringList present;
+    for (bool more = columns->MoveFirst(); more; more = columns->MoveNext())
+        present << columns->GetFieldByIndex(0).toString();
+    for (const QString &column : {kGroup, kAttributes, kOptions, kNote}) {
+        if (!present.contains(column)
+            && !connection.Execute(QStringLiteral("ALTER TABLE 电视直播源 ADD COLUMN \"%1\" LONGTEXT").arg(column)))
+            return undo();
+    }
+    // The version is the program's own constant, not outside input.
+    if (!connection.Execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))
+        || !connection.Execute(QStringLiteral("COMMIT")))
+        return undo();
+    return true;
 }
 
 namespace {
@@ -86,13 +135,15 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
     SqliteStatement count(db.get(), "SELECT count(*) FROM 电视直播源");
     if (count.isValid() && count.step() == SQLITE_ROW)
         rows.reserve(rows.size() + size_t(count.int64(0)));
-    SqliteStatement query(db.get(), "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息 FROM 电视直播源 ORDER BY ID");
+    SqliteStatement query(
+        db.get(),
+        "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息, 分组, 属性, 选项, 备注 FROM 电视直播源 ORDER BY ID");
     if (!query.isValid()) {
         if (error)
             *error = query.errorText();
         return false;
     }
-    RepeatedTextCache addTimes, statuses;
+    RepeatedTextCache addTimes, statuses, groups;
     sqlite3_stmt *stmt = query.handle();
     auto raw = [stmt](int column) { return reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)); };
     int rc;
@@ -103,6 +154,10 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
         row.record.url = QString::fromUtf8(raw(2), sqlite3_column_bytes(stmt, 2));
         row.record.addTime = addTimes.get(raw(3), sqlite3_column_bytes(stmt, 3));
         row.record.status = statuses.get(raw(4), sqlite3_column_bytes(stmt, 4));
+        row.record.group = groups.get(raw(5), sqlite3_column_bytes(stmt, 5));
+        row.record.attributes = QString::fromUtf8(raw(6), sqlite3_column_bytes(stmt, 6));
+        row.record.options = QString::fromUtf8(raw(7), sqlite3_column_bytes(stmt, 7));
+        row.record.note = QString::fromUtf8(raw(8), sqlite3_column_bytes(stmt, 8));
     }
     if (rc != SQLITE_DONE) {
         if (error)

@@ -20,6 +20,13 @@ inline const QString kName = QStringLiteral("节目名称");
 inline const QString kUrl = QStringLiteral("直播地址");
 inline const QString kAddTime = QStringLiteral("添加时间");
 inline const QString kStatus = QStringLiteral("检测信息");
+inline const QString kGroup = QStringLiteral("分组");
+inline const QString kAttributes = QStringLiteral("属性");
+inline const QString kOptions = QStringLiteral("选项");
+inline const QString kNote = QStringLiteral("备注");
+
+// The schema a store has once opened; user_version counts the steps.
+constexpr int kSchemaVersion = 2;
 
 QByteArray templateBytes();
 // Writes the empty template to path; false when it cannot be written.
@@ -29,6 +36,10 @@ bool writeTemplate(const QString &path);
 // not a store (not SQLite, or without the table) is left as it is. Returns the error text, empty
 // on success.
 QString openStore(DbConnection &connection, const QString &path);
+
+// Brings a store of an older schema up to kSchemaVersion in one transaction: version 1 gains the
+// columns 分组, 属性, 选项 and 备注 (empty for the rows it holds). A current store is left alone.
+bool upgradeSchema(DbConnection &connection, QString *error = nullptr);
 
 // Every record in ID order. A failed read leaves the rows read so far and returns false.
 bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error = nullptr);

@@ -67,7 +67,9 @@ void TestCommandMenu::subMenus()
     QCOMPARE(importExport[0].children[2].command, CommandId::None);
     QCOMPARE(texts(importExport[2].children),
              (QStringList{"导出全部有效节目源", "导出全部节目源", "导出勾选节目源", "导出失效节目源",
-                          "导出全部有效节目源(枢匣格式)", "导出全部节目源(枢匣格式)", "导出选中节目源(枢匣格式)"}));
+                          "导出全部有效节目源(枢匣格式)", "导出全部节目源(枢匣格式)", "导出选中节目源(枢匣格式)",
+                          "导出全部有效节目源(M3U)", "导出全部节目源(M3U)", "导出勾选节目源(M3U)",
+                          "导出全部有效节目源(TVBox)", "导出全部节目源(TVBox)", "导出勾选节目源(TVBox)"}));
     const auto deletion = CommandMenu::build(CommandMenu::kDeleteFilter, {});
     QCOMPARE(texts(deletion[3].children), (QStringList{"删除全部失效节目源", "删除全部超时节目源",
                                                        "删除全部节目地址重复节目源", "删除全部节目名称重复节目源"}));

@@ -1,7 +1,9 @@
-// Catches a command line that reads a list in the wrong encoding, lists rows out of order or on
+// Catches a command line that reads a list in the wrong encoding or format, loses what a
+// playlist carried on its way out again, lists rows out of order or on
 // broken lines, exports other bytes than the text export's, or removes other sources than the
 // window's removals.
 #include "cli_runner.h"
+#include "import/list_format.h"
 #include "temp_store.h"
 
 #include <QFile>
@@ -55,6 +57,7 @@ private slots:
     void listForms();
     void listStatus_data();
     void listStatus();
+    void playlistsInAndOut();
     void exportBytes_data();
     void exportBytes();
     void removals_data();
@@ -126,6 +129,59 @@ void TestCliStoreCommands::importSeveralFiles()
     for (const SourceRow &row : storedRows(store))
         names << row.record.name;
     QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("丙")}));
+}
+
+// An M3U and a TVBox list go in by content or by --format and come out in their own form with
+// the same entries; a plain-text export of them stays the text export.
+void TestCliStoreCommands::playlistsInAndOut()
+{
+    TempStore store;
+    const QString home = store.dir.path();
+    const QByteArray m3u =
+        "#EXTM3U\r\n#EXTINF:-1 tvg-logo=\"http://127.0.0.1/l.png\" group-title='央视',CCTV-1, 综合\r\n"
+        "#EXTVLCOPT:http-user-agent=UA\r\nhttp://127.0.0.1/1\r\n";
+    const QByteArray tvBox = "卫视,#genre#\n湖南卫视,http://127.0.0.1/2$备用#http://127.0.0.1/3\n";
+    const QString m3uPath = store.dir.filePath(QStringLiteral("a.m3u"));
+    const QString tvBoxPath = store.dir.filePath(QStringLiteral("b.list"));
+    QVERIFY(writeBytes(m3uPath, m3u));
+    QVERIFY(writeBytes(tvBoxPath, tvBox));
+
+    const CliResult wrong = runCli(inHome(home, {QStringLiteral("import"), m3uPath, QStringLiteral("--format=xml")}));
+    QCOMPARE(wrong.exitCode, 2);
+    QCOMPARE(store.count(), 0);
+
+    const CliResult imported = runCli(inHome(home, {QStringLiteral("import"), m3uPath, tvBoxPath}));
+    QCOMPARE(imported.err, QString());
+    QCOMPARE(imported.exitCode, 0);
+    QCOMPARE(imported.out, QStringLiteral("%1: 导入 1 条（M3U播放列表）\n%2: 导入 2 条（TVBox列表）\n共导入: 3 条\n")
+                               .arg(QDir::toNativeSeparators(m3uPath), QDir::toNativeSeparators(tvBoxPath)));
+    // Forced to plain text, the TVBox list's addresses stay joined as the text parser joins them.
+    const CliResult plain =
+        runCli(inHome(home, {QStringLiteral("import"), tvBoxPath, QStringLiteral("--format"), QStringLiteral("text")}));
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(storedRows(store).back().record.url, QStringLiteral("http://127.0.0.1/2$备用#http://127.0.0.1/3"));
+
+    for (const QString &form : {QStringLiteral("m3u"), QStringLiteral("tvbox")}) {
+        const CliResult exported =
+            runCli(inHome(home, {QStringLiteral("export"), store.dir.filePath(QStringLiteral("out")),
+                                 QStringLiteral("--filter=all"), QStringLiteral("--format"), form}));
+        QCOMPARE(exported.err, QString());
+        QCOMPARE(exported.exitCode, 0);
+    }
+    QFile m3uOut(store.dir.filePath(QStringLiteral("out.m3u")));
+    QVERIFY(m3uOut.open(QIODevice::ReadOnly));
+    const std::vector<ListEntry> entries = ParseM3u(QString::fromUtf8(m3uOut.readAll()));
+    QCOMPARE(entries.size(), size_t(4));
+    QCOMPARE(entries[0].name, QStringLiteral("CCTV-1, 综合"));
+    QCOMPARE(entries[0].attributes, QStringLiteral("-1 tvg-logo=\"http://127.0.0.1/l.png\" group-title='央视'"));
+    QCOMPARE(entries[0].options, QStringLiteral("#EXTVLCOPT:http-user-agent=UA"));
+    QCOMPARE(entries[2].group, QStringLiteral("卫视"));
+    QFile tvBoxOut(store.dir.filePath(QStringLiteral("out.txt")));
+    QVERIFY(tvBoxOut.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(tvBoxOut.readAll()),
+             QStringLiteral(
+                 "湖南卫视,http://127.0.0.1/2$备用#http://127.0.0.1/3\n\n央视,#genre#\nCCTV-1 综合,http://127.0.0.1/1\n"
+                 "\n卫视,#genre#\n湖南卫视,http://127.0.0.1/2$备用\n湖南卫视,http://127.0.0.1/3\n"));
 }
 
 // Both forms keep one source on one line, whatever its texts hold, in ID order.

@@ -1,9 +1,9 @@
 // Catches an export command that skips or misnames the save dialog, writes after Cancel, reads
 // the grid after the command started instead of its rows at that moment, or wires a menu item to
-// the wrong filter.
-#include "base/ui/app_context.h"
+// the wrong filter or the wrong list form.
 #include "base/settings.h"
 #include "base/status_line.h"
+#include "base/ui/app_context.h"
 #include "export/ui/export_commands.h"
 #include "scripted_prompts.h"
 #include "store/ui/source_grid.h"
@@ -46,6 +46,8 @@ private slots:
     void workerWritesRowsAsTheyWereAtStart();
     void menuItemsTakeTheirRows_data();
     void menuItemsTakeTheirRows();
+    void playlistItemsTakeTheirRowsAndForm_data();
+    void playlistItemsTakeTheirRowsAndForm();
 
 private:
     // The status line outlives every worker a test starts.
@@ -136,6 +138,47 @@ void TestExportCommands::menuItemsTakeTheirRows()
     m_context.commands.run(command);
     QTRY_COMPARE_WITH_TIMEOUT(m_status.text(), TextExport::kSucceeded, 30000);
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("out.txt"))), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+}
+
+void TestExportCommands::playlistItemsTakeTheirRowsAndForm_data()
+{
+    QTest::addColumn<CommandId>("command");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    const QString m3u = QStringLiteral("|M3U播放列表|*.m3u;*.m3u8");
+    const QString tvBox = QStringLiteral("|TVBox列表|*.txt");
+    QTest::newRow("m3u valid") << CommandId::ExportM3uValid << m3u << "out.m3u"
+                               << "#EXTM3U\n#EXTINF:-1 group-title=\"央视\",甲\nhttp://127.0.0.1/3\n";
+    QTest::newRow("m3u all") << CommandId::ExportM3uAll << m3u << "out.m3u"
+                             << "#EXTM3U\n#EXTINF:-1 group-title=\"央视\",甲\nhttp://127.0.0.1/3\n#EXTINF:-1,乙\n"
+                                "http://127.0.0.1/7\n#EXTINF:-1,丙\nhttp://127.0.0.1/9\n";
+    QTest::newRow("m3u ticked") << CommandId::ExportM3uTicked << m3u << "out.m3u"
+                                << "#EXTM3U\n#EXTINF:-1,乙\nhttp://127.0.0.1/7\n#EXTINF:-1,丙\nhttp://127.0.0.1/9\n";
+    QTest::newRow("tvbox valid") << CommandId::ExportTvBoxValid << tvBox << "out.txt"
+                                 << "央视,#genre#\n甲,http://127.0.0.1/3\n";
+    QTest::newRow("tvbox all")
+        << CommandId::ExportTvBoxAll << tvBox << "out.txt"
+        << "乙,http://127.0.0.1/7\n丙,http://127.0.0.1/9\n\n央视,#genre#\n甲,http://127.0.0.1/3\n";
+    QTest::newRow("tvbox ticked") << CommandId::ExportTvBoxTicked << tvBox << "out.txt"
+                                  << "乙,http://127.0.0.1/7\n丙,http://127.0.0.1/9\n";
+}
+
+void TestExportCommands::playlistItemsTakeTheirRowsAndForm()
+{
+    QFETCH(CommandId, command);
+    QFETCH(QString, filter);
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    std::vector<SourceRow> rows = m_grid->rows();
+    rows[0].record.group = QStringLiteral("央视");
+    m_grid->replaceRows(rows);
+    registerExportCommands(m_context);
+    m_prompts->saveFileAnswers << m_dir->filePath(QStringLiteral("out"));
+    m_context.commands.run(command);
+    QTRY_COMPARE_WITH_TIMEOUT(m_status.text(), TextExport::kSucceeded, 30000);
+    QCOMPARE(m_prompts->askedQuestions, QStringList{filter});
+    QCOMPARE(readFile(m_dir->filePath(file)), expected.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestExportCommands)

@@ -107,7 +107,8 @@ void TestImportEntry::fileCommandRoads_data()
     QTest::newRow("txt") << "a.txt" << true << false;
     QTest::newRow("upper TV") << "A.TV" << true << false;
     QTest::newRow("lsx") << "a.lsx" << false << true;
-    QTest::newRow("m3u") << "a.m3u" << false << false;
+    QTest::newRow("m3u playlist") << "a.m3u" << true << false;
+    QTest::newRow("other") << "a.json" << false << false;
     QTest::newRow("no extension") << "list" << false << false;
     QTest::newRow("cancelled") << "" << false << false;
 }
@@ -188,7 +189,8 @@ void TestImportEntry::drops_data()
     QTest::newRow("one lsx") << QStringList{"a.LSX"} << false << true;
     QTest::newRow("no dot") << QStringList{"list"} << false << false;
     QTest::newRow("dot only in folder") << QStringList{"a.b/list"} << false << false;
-    QTest::newRow("other") << QStringList{"a.m3u"} << false << false;
+    QTest::newRow("one m3u8 playlist") << QStringList{"a.M3U8"} << true << false;
+    QTest::newRow("other") << QStringList{"a.json"} << false << false;
 }
 
 void TestImportEntry::drops()

@@ -32,8 +32,12 @@ void TestImportRoad::chosen_data()
                          << ".lsx" << ImportRoad::ExchangeFile;
     QTest::newRow("LSX") << "/home/u/list.LSX"
                          << ".LSX" << ImportRoad::ExchangeFile;
-    QTest::newRow("other") << "/home/u/list.m3u"
-                           << ".m3u" << ImportRoad::None;
+    QTest::newRow("m3u playlist") << "/home/u/list.m3u"
+                                  << ".m3u" << ImportRoad::TextList;
+    QTest::newRow("upper M3U8 playlist") << "/home/u/list.M3U8"
+                                         << ".M3U8" << ImportRoad::TextList;
+    QTest::newRow("other") << "/home/u/list.json"
+                           << ".json" << ImportRoad::None;
     QTest::newRow("txt inside name") << "/home/u/list.txt.bak"
                                      << ".bak" << ImportRoad::None;
     QTest::newRow("no dot") << "/home/u/list"
@@ -82,8 +86,12 @@ void TestImportRoad::dropped_data()
                                    << "b/list" << ImportRoad::None;
     QTest::newRow("folder named txt") << 1 << "/home/a.txt/list"
                                       << "txt/list" << ImportRoad::None;
-    QTest::newRow("other") << 1 << "/home/u/list.m3u8"
-                           << "m3u8" << ImportRoad::None;
+    QTest::newRow("one m3u8") << 1 << "/home/u/list.m3u8"
+                              << "m3u8" << ImportRoad::TextList;
+    QTest::newRow("two m3u") << 2 << "/home/u/list.m3u"
+                             << "m3u" << ImportRoad::None;
+    QTest::newRow("other") << 1 << "/home/u/list.json"
+                           << "json" << ImportRoad::None;
 }
 
 void TestImportRoad::dropped()

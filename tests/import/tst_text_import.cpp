@@ -90,7 +90,8 @@ void TestTextImport::nothingToImportStillReports_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";
     QTest::newRow("only line ends") << "\r\n\n\r";
-    QTest::newRow("no addresses") << "#EXTM3U\n央视频道,#genre#\nCCTV-1 http:/h";
+    // Playlist markers that are not where a playlist puts them leave the list a plain one.
+    QTest::newRow("no addresses") << "CCTV-1 http:/h\n#EXTM3U\n央视频道#genre#";
     QTest::newRow("zero before the address") << QString("CCTV,") + QChar(u'\0') + "http://h/1";
 }
 

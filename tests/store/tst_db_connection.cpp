@@ -1,5 +1,5 @@
 // Catches store wrappers that lose rows, swallow errors, paste values into SQL or replace a
-// damaged store file.
+// damaged store file, or an older store that loses rows (or stays behind) on its schema step.
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -29,6 +31,8 @@ private slots:
     void editCurrentRecordWritesBack();
     void twoThreadsWritingKeepEveryRow();
     void missingStoreIsCreatedFromTemplate();
+    void olderStoreTakesTheSchemaStep_data();
+    void olderStoreTakesTheSchemaStep();
     void damagedStoreIsLeftInPlace_data();
     void damagedStoreIsLeftInPlace();
     void idsAreNeverReused();
@@ -313,7 +317,63 @@ void TestDbConnection::missingStoreIsCreatedFromTemplate()
     QVERIFY(rows.empty());
     auto version = connection.Execute(QStringLiteral("PRAGMA user_version"));
     QVERIFY(version->MoveFirst());
-    QCOMPARE(version->GetFieldByIndex(0).toInt(), 1);
+    QCOMPARE(version->GetFieldByIndex(0).toInt(), SourceStore::kSchemaVersion);
+}
+
+void TestDbConnection::olderStoreTakesTheSchemaStep_data()
+{
+    QTest::addColumn<QString>("extraColumns");
+    QTest::newRow("first schema") << QString();
+    // A step interrupted by a crash of an older build cannot happen (one transaction), but a
+    // store edited by hand may carry one of the columns already.
+    QTest::newRow("one column already there") << QStringLiteral(", \"分组\" LONGTEXT");
+}
+
+void TestDbConnection::olderStoreTakesTheSchemaStep()
+{
+    QFETCH(QString, extraColumns);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/节目源.mdb");
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    const QByteArray schema =
+        QStringLiteral("CREATE TABLE \"电视直播源\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"节目名称\" "
+                       "LONGTEXT, \"直播地址\" LONGTEXT, \"添加时间\" VARCHAR(255), \"检测信息\" VARCHAR(255)%1);"
+                       "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES "
+                       "('A', 'http://a/1', '2014年7月6日', '有效'), ('B', 'http://b/2', NULL, NULL);"
+                       "DELETE FROM 电视直播源 WHERE 节目名称 = 'A';"
+                       "INSERT INTO 电视直播源 (节目名称, 直播地址) VALUES ('C', 'http://c/3');"
+                       "PRAGMA user_version = 1;")
+            .arg(extraColumns)
+            .toUtf8();
+    QCOMPARE(sqlite3_exec(raw, schema.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        DbConnection connection;
+        QCOMPARE(SourceStore::openStore(connection, path), QString());
+        auto version = connection.Execute(QStringLiteral("PRAGMA user_version"));
+        QVERIFY(version && version->MoveFirst());
+        QCOMPARE(version->GetFieldByIndex(0).toInt(), SourceStore::kSchemaVersion);
+        std::vector<SourceRow> rows;
+        QVERIFY(SourceStore::readAll(connection, rows));
+        QCOMPARE(rows.size(), size_t(2 + opening));
+        QCOMPARE(rows[0].record.id, 2);
+        QCOMPARE(rows[0].record.name, QStringLiteral("B"));
+        QCOMPARE(rows[0].record.url, QStringLiteral("http://b/2"));
+        QCOMPARE(rows[1].record.id, 3);
+        QCOMPARE(rows[1].record.url, QStringLiteral("http://c/3"));
+        QVERIFY(rows[1].record.group.isEmpty() && rows[1].record.attributes.isEmpty()
+                && rows[1].record.options.isEmpty() && rows[1].record.note.isEmpty());
+        // The AutoNumber counter goes on from where it was: a new row never takes a used ID.
+        QVERIFY(connection.Execute(
+            QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组, 备注) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("D"), QStringLiteral("http://d/4"), QStringLiteral("g"), QStringLiteral("n")}));
+        auto last = connection.Execute(QStringLiteral("SELECT max(ID), count(*) FROM 电视直播源"));
+        QVERIFY(last && last->MoveFirst());
+        QCOMPARE(last->GetFieldByIndex(0).toLongLong(), 4 + opening);
+        QCOMPARE(last->GetFieldByIndex(1).toLongLong(), 3 + opening);
+    }
 }
 
 void TestDbConnection::damagedStoreIsLeftInPlace_data()

@@ -15,6 +15,7 @@ private slots:
     void init();
     void cleanup();
     void reloadShowsRecordsInIdOrder();
+    void groupShowsAfterTheColumnsBeforeIt();
     void rowColourFollowsStatus_data();
     void rowColourFollowsStatus();
     void editWritesByIdAndRestoresWhenRefused();
@@ -62,6 +63,23 @@ void TestSourceGrid::reloadShowsRecordsInIdOrder()
     QVERIFY(texts[3][0].toString().startsWith(QStringLiteral("数据载入完毕！ 共载入节目源:3条  耗时:")));
     QVERIFY(texts[3][0].toString().endsWith(QStringLiteral("秒")));
     QCOMPARE(m_app->grid->headerData(SourceGrid::NameColumn, Qt::Horizontal).toString(), QStringLiteral("节目名称"));
+}
+
+// The group gets a column of its own at the end: the columns before keep their places and
+// headers, and the group cannot be edited in the grid (nothing would store the edit).
+void TestSourceGrid::groupShowsAfterTheColumnsBeforeIt()
+{
+    m_app->store.connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组) VALUES (?, ?, ?)"),
+                                {QStringLiteral("CCTV1"), QStringLiteral("http://h/1"), QStringLiteral("央视频道")});
+    ReloadSourceGrid(m_app->context);
+    const QStringList headers{QString(), "ID", "节目名称", "直播地址", "添加时间", "检测信息", "ID", "分组"};
+    QCOMPARE(m_app->grid->columnCount(), int(headers.size()));
+    for (int c = 0; c < headers.size(); ++c)
+        QCOMPARE(m_app->grid->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    QCOMPARE(m_app->grid->index(0, SourceGrid::NameColumn).data().toString(), QStringLiteral("CCTV1"));
+    QCOMPARE(m_app->grid->index(0, SourceGrid::UrlColumn).data().toString(), QStringLiteral("http://h/1"));
+    QCOMPARE(m_app->grid->index(0, SourceGrid::GroupColumn).data().toString(), QStringLiteral("央视频道"));
+    QVERIFY(!(m_app->grid->flags(m_app->grid->index(0, SourceGrid::GroupColumn)) & Qt::ItemIsEditable));
 }
 
 void TestSourceGrid::rowColourFollowsStatus_data()

@@ -1,7 +1,7 @@
 #include "export/ui/export_commands.h"
 
-#include "base/ui/app_context.h"
 #include "base/settings.h"
+#include "base/ui/app_context.h"
 #include "export/export_helpers.h"
 #include "store/ui/source_grid.h"
 
@@ -19,6 +19,21 @@ QThread *StartTextExport(AppContext &context, ExportRowFilter filter)
     return StartInBackground([job = std::move(job), status] { TextExport::ExportTextSources(job, *status); });
 }
 
+QThread *StartPlaylistExport(AppContext &context, PlaylistKind kind, ExportRowFilter filter)
+{
+    const QString chosen = AskSaveFileName(
+        *context.prompts, QString(),
+        kind == PlaylistKind::M3u ? PlaylistExport::kM3uDialogFilter : PlaylistExport::kTvBoxDialogFilter, QString());
+    if (chosen.isEmpty())
+        return nullptr;
+    PlaylistExport::PlaylistJob job;
+    job.kind = kind;
+    job.records = PlaylistExport::takeRecords(context.grid->rows(), filter);
+    job.chosenName = chosen;
+    StatusLine *status = context.statusLine;
+    return StartInBackground([job = std::move(job), status] { PlaylistExport::ExportPlaylist(job, *status); });
+}
+
 void registerExportCommands(AppContext &context)
 {
     const std::pair<CommandId, ExportRowFilter> commands[] = {
@@ -29,4 +44,14 @@ void registerExportCommands(AppContext &context)
     };
     for (const auto &[id, filter] : commands)
         context.commands.add(id, [&context, filter] { StartTextExport(context, filter); });
+    const std::tuple<CommandId, PlaylistKind, ExportRowFilter> playlists[] = {
+        {CommandId::ExportM3uValid, PlaylistKind::M3u, ExportRowFilter::Valid},
+        {CommandId::ExportM3uAll, PlaylistKind::M3u, ExportRowFilter::All},
+        {CommandId::ExportM3uTicked, PlaylistKind::M3u, ExportRowFilter::Ticked},
+        {CommandId::ExportTvBoxValid, PlaylistKind::TvBox, ExportRowFilter::Valid},
+        {CommandId::ExportTvBoxAll, PlaylistKind::TvBox, ExportRowFilter::All},
+        {CommandId::ExportTvBoxTicked, PlaylistKind::TvBox, ExportRowFilter::Ticked},
+    };
+    for (const auto &[id, kind, filter] : playlists)
+        context.commands.add(id, [&context, kind, filter] { StartPlaylistExport(context, kind, filter); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/playlist_export.h"
 #include "export/text_export.h"
 
 class QThread;
@@ -9,5 +10,8 @@ struct AppContext;
 // writes the file on a worker. Returns the worker, or nullptr when the dialog was cancelled.
 QThread *StartTextExport(AppContext &context, ExportRowFilter filter);
 
-// Gives the four "导出节目源" menu items their commands.
+// One M3U or TVBox export command, the same way.
+QThread *StartPlaylistExport(AppContext &context, PlaylistKind kind, ExportRowFilter filter);
+
+// Gives the four "导出节目源" menu items of the text export and the six playlist items their commands.
 void registerExportCommands(AppContext &context);

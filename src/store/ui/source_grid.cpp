@@ -68,11 +68,15 @@ QVariant SourceGrid::data(const QModelIndex &index, int role) const
             return QString::number(index.row() + 1);
         if (column == IdColumn)
             return QString::number(row.record.id);
+        if (column == GroupColumn)
+            return row.record.group;
         return textOf(row.record, column);
     case Qt::ToolTipRole:
         // Long names, addresses and results are cut in their columns: the whole text on hover.
         if (column >= NameColumn && column <= StatusColumn)
             return textOf(row.record, column);
+        if (column == GroupColumn)
+            return row.record.group;
         return {};
     case Qt::CheckStateRole:
         if (column == TickColumn)
@@ -109,6 +113,8 @@ QVariant SourceGrid::headerData(int section, Qt::Orientation orientation, int ro
         return QStringLiteral("添加时间");
     case StatusColumn:
         return QStringLiteral("检测信息");
+    case GroupColumn:
+        return QStringLiteral("分组");
     default:
         return QString();
     }

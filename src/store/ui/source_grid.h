@@ -10,7 +10,8 @@
 struct Settings;
 
 // The grid of every source: a working copy of table 电视直播源 that the commands act on.
-// Columns: tick box, row number, name, URL, add time, check status, and the record's ID (hidden).
+// Columns: tick box, row number, name, URL, add time, check status, the record's ID (hidden) and
+// the group a playlist gave the source (read only).
 class SourceGrid : public QAbstractTableModel
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
         AddTimeColumn,
         StatusColumn,
         IdColumn,
+        GroupColumn, // after the hidden ID, so the columns before it keep their places
         ColumnCount
     };
 

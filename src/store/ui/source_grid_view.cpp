@@ -32,7 +32,7 @@ void SourceGridView::setSourceGrid(SourceGrid *grid)
 
 void SourceGridView::applyColumnWidths()
 {
-    static constexpr int kWidths[SourceGrid::ColumnCount] = {20, 40, 190, 200, 120, 140, 0};
+    static constexpr int kWidths[SourceGrid::ColumnCount] = {20, 40, 190, 200, 120, 140, 0, 100};
     for (int c = 0; c < SourceGrid::ColumnCount; ++c)
         setColumnWidth(c, kWidths[c]);
     setColumnHidden(SourceGrid::IdColumn, true);
