@@ -34,17 +34,28 @@ bool bindText(sqlite3_stmt *statement, int parameter, const QString &text)
            == SQLITE_OK;
 }
 
+// A plain list's sources carry none of the playlist texts: NULL, as in the store.
+bool bindNullable(sqlite3_stmt *statement, int parameter, const QString &text)
+{
+    if (text.isNull())
+        return sqlite3_bind_null(statement, parameter) == SQLITE_OK;
+    return bindText(statement, parameter, text);
+}
+
 // Adds the records and commits; the error text, empty on success.
 QString insertRecords(sqlite3 *db, const std::vector<SourceRecord> &records)
 {
-    SqliteStatement insert(db, "INSERT INTO \"电视直播源\" (\"节目名称\", \"直播地址\", \"添加时间\", \"检测信息\") "
-                               "VALUES (?, ?, ?, ?)");
+    // A playlist entry's group, attributes, option lines and note travel with it.
+    SqliteStatement insert(db, "INSERT INTO \"电视直播源\" (\"节目名称\", \"直播地址\", \"添加时间\", \"检测信息\", "
+                               "\"分组\", \"属性\", \"选项\", \"备注\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert.isValid())
         return insert.errorText();
     sqlite3_stmt *statement = insert.handle();
     for (const SourceRecord &record : records) {
         if (!bindText(statement, 1, record.name) || !bindText(statement, 2, record.url)
             || !bindText(statement, 3, record.addTime) || !bindText(statement, 4, record.status)
+            || !bindNullable(statement, 5, record.group) || !bindNullable(statement, 6, record.attributes)
+            || !bindNullable(statement, 7, record.options) || !bindNullable(statement, 8, record.note)
             || sqlite3_step(statement) != SQLITE_DONE)
             return QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(statement);

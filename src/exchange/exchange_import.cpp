@@ -107,6 +107,12 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
     const int fileUrl = source->columnIndex(SourceStore::kUrl);
     const int fileAddTime = source->columnIndex(SourceStore::kAddTime);
     const int fileStatus = source->columnIndex(SourceStore::kStatus);
+    // What playlists carry beyond the four texts; older files have none of it.
+    const int fileGroup = source->columnIndex(SourceStore::kGroup);
+    const int fileAttributes = source->columnIndex(SourceStore::kAttributes);
+    const int fileOptions = source->columnIndex(SourceStore::kOptions);
+    const int fileNote = source->columnIndex(SourceStore::kNote);
+    auto optionalText = [&](int column) { return column < 0 ? QString() : source->text(column).value_or(QString()); };
     QStringList missing;
     for (const auto &[index, name] :
          {std::pair{fileName, SourceStore::kName}, std::pair{fileUrl, SourceStore::kUrl},
@@ -179,6 +185,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             row.record.url = source->text(fileUrl).value_or(QString());
             row.record.addTime = addTimes.get(source->repeatedText(fileAddTime));
             row.record.status = statuses.get(source->repeatedText(fileStatus));
+            row.record.group = optionalText(fileGroup);
+            row.record.attributes = optionalText(fileAttributes);
+            row.record.options = optionalText(fileOptions);
+            row.record.note = optionalText(fileNote);
         }
     }
     if (!source->error().isEmpty())

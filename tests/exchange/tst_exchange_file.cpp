@@ -6,6 +6,8 @@
 #include "exchange/exchange_texts.h"
 #include "exchange_fixtures.h"
 #include "status_recorder.h"
+#include "store/db_recordset.h"
+#include "store/source_store.h"
 #include "temp_store.h"
 
 #include <QtTest>
@@ -17,6 +19,7 @@ class TestExchangeFile : public QObject
     Q_OBJECT
 private slots:
     void roundTripKeepsTextsAndGivesNewIdsInOrder();
+    void roundTripKeepsWhatPlaylistEntriesCarry();
     void exportNumbersFromOneAndAlwaysAppendsTheExtension();
     void exportOfNoRowsLeavesTheEmptyTemplateTable();
     void exportFailureIsReportedNotSuccess();
@@ -75,6 +78,44 @@ void TestExchangeFile::roundTripKeepsTextsAndGivesNewIdsInOrder()
         QCOMPARE(imported.rows[i].record.name, sent.name);
         QCOMPARE(imported.rows[i].record.status, sent.status);
     }
+}
+
+// Catches an exchange file that drops a playlist entry's group, attributes, option lines or note,
+// or turns a plain source's missing playlist texts into empty ones.
+void TestExchangeFile::roundTripKeepsWhatPlaylistEntriesCarry()
+{
+    QTemporaryDir dir;
+    ExchangeExportJob job;
+    job.chosenName = dir.filePath(QStringLiteral("列表"));
+    SourceRecord entry = record(QStringLiteral("CCTV-1"), QStringLiteral("http://127.0.0.1/1"), QString(), QString());
+    entry.group = QStringLiteral("央视 频道");
+    entry.attributes = QStringLiteral("-1 tvg-id=\"c1\" tvg-logo=\"http://127.0.0.1/l.png\"");
+    entry.options = QStringLiteral("#EXTVLCOPT:http-user-agent=UA\n#EXTGRP:央视 频道");
+    entry.note = QStringLiteral("线路1");
+    job.records = {entry, record(QStringLiteral("纯文本"), QStringLiteral("http://127.0.0.1/2"), QString(), QString())};
+    const ExchangeExportResult exported = ExportExchangeFile(job, m_status);
+    QVERIFY2(exported.written, qPrintable(exported.error));
+
+    TempStore target;
+    const ExchangeImportResult imported = ImportExchangeFile(exported.path, target.path, m_status);
+    QVERIFY2(imported.stored, qPrintable(imported.error));
+    std::vector<SourceRow> stored;
+    QVERIFY(SourceStore::readAll(target.connection, stored));
+    QCOMPARE(stored.size(), size_t(2));
+    const std::vector<SourceRow> &storedRows = stored;
+    for (const std::vector<SourceRow> *rows : {&storedRows, &imported.rows}) {
+        const SourceRecord &got = rows->at(0).record;
+        QCOMPARE(got.group, entry.group);
+        QCOMPARE(got.attributes, entry.attributes);
+        QCOMPARE(got.options, entry.options);
+        QCOMPARE(got.note, entry.note);
+        QVERIFY(rows->at(1).record.group.isEmpty());
+    }
+    DbRecordset plain;
+    QVERIFY(plain.Open(QStringLiteral("SELECT COUNT(*) FROM 电视直播源 WHERE 分组 IS NULL AND 属性 IS NULL AND "
+                                      "选项 IS NULL AND 备注 IS NULL"),
+                       target.connection, true));
+    QCOMPARE(plain.GetFieldByIndex(0).toInt(), 1);
 }
 
 void TestExchangeFile::exportNumbersFromOneAndAlwaysAppendsTheExtension()
