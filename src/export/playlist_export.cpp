@@ -42,10 +42,17 @@ void appendLine(QString &text, const QString &line)
 }
 
 // Encodes pieces of text straight into one growing UTF-8 array: no intermediate UTF-16 copy of
-// the whole file.
+// the whole file. Given a file, it hands the bytes on in chunks instead, so the whole file is never
+// held in memory at once.
 class Utf8Builder
 {
 public:
+    Utf8Builder() = default;
+    explicit Utf8Builder(QFile *file)
+        : m_file(file)
+    {
+    }
+
     void add(QStringView text)
     {
         const qsizetype most = 3 * text.size();
@@ -54,24 +61,34 @@ public:
         m_bytes.resize(m_bytes.capacity());
         char *end = m_encoder.appendToBuffer(m_bytes.data() + m_size, text);
         m_size = end - m_bytes.constData();
+        if (m_file && m_size >= kChunk)
+            flush();
     }
     QByteArray take()
     {
         m_bytes.resize(m_size);
         return std::move(m_bytes);
     }
+    // Writes what is held to the file; false once any write has failed.
+    bool flush()
+    {
+        if (m_ok && m_size > 0)
+            m_ok = m_file->write(m_bytes.constData(), m_size) == m_size;
+        m_size = 0;
+        return m_ok;
+    }
 
 private:
+    static constexpr qsizetype kChunk = 1 << 20;
     QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     QByteArray m_bytes;
     qsizetype m_size = 0;
+    QFile *m_file = nullptr;
+    bool m_ok = true;
 };
 
-} // namespace
-
-QByteArray m3uBytes(const std::vector<SourceRecord> &records)
+void addM3u(Utf8Builder &out, const std::vector<SourceRecord> &records)
 {
-    Utf8Builder out;
     out.add(u"#EXTM3U\n");
     for (const SourceRecord &record : records) {
         out.add(u"#EXTINF:");
@@ -86,6 +103,14 @@ QByteArray m3uBytes(const std::vector<SourceRecord> &records)
         out.add(record.url);
         out.add(u"\n");
     }
+}
+
+} // namespace
+
+QByteArray m3uBytes(const std::vector<SourceRecord> &records)
+{
+    Utf8Builder out;
+    addM3u(out, records);
     return out.take();
 }
 
@@ -153,11 +178,19 @@ QString exportPath(PlaylistKind kind, const QString &chosenName)
 
 QString writeFile(const QString &path, PlaylistKind kind, const std::vector<SourceRecord> &records)
 {
-    const QByteArray bytes = fileBytes(kind, records);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    bool written = false;
+    if (kind == PlaylistKind::M3u) {
+        Utf8Builder out(&file);
+        addM3u(out, records);
+        written = out.flush() && file.flush();
+    } else {
+        const QByteArray bytes = tvBoxBytes(records);
+        written = file.write(bytes) == bytes.size() && file.flush();
+    }
+    if (!written) {
         const QString error = file.errorString();
         return error.isEmpty() ? QStringLiteral("write failed") : error;
     }

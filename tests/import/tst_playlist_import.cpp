@@ -80,6 +80,8 @@ private slots:
     void tvBoxRoundTripThroughTheStore();
     void tvBoxExportGathersGroupsInFirstSeenOrder();
     void m3uExportGivesGroupsFromOtherLists();
+    void m3uFileOfManyChunksMatchesTheBytes();
+    void m3uFileOnAFullDiskIsAFailure();
     void exportPathKeepsTheKindsEnding_data();
     void exportPathKeepsTheKindsEnding();
 };
@@ -210,6 +212,41 @@ void TestPlaylistImport::m3uExportGivesGroupsFromOtherLists()
     extGroup.attributes = QStringLiteral("0 tvg-chno=3");
     extGroup.options = QStringLiteral("#EXTGRP:新闻");
     QCOMPARE(PlaylistExport::m3uHeader(extGroup), QStringLiteral("0 tvg-chno=3"));
+}
+
+void TestPlaylistImport::m3uFileOfManyChunksMatchesTheBytes()
+{
+    // Catches a file written in pieces that loses, repeats or reorders a piece at a chunk boundary.
+    std::vector<SourceRecord> records;
+    for (int i = 0; i < 30000; ++i) {
+        SourceRecord record;
+        record.name = QStringLiteral("频道%1").arg(i);
+        record.url = QStringLiteral("http://127.0.0.1:8080/live/%1.m3u8").arg(i);
+        record.group = QStringLiteral("分组%1").arg(i % 7);
+        record.options = i % 3 ? QString() : QStringLiteral("#EXTVLCOPT:http-user-agent=a%1").arg(i);
+        records.push_back(record);
+    }
+    const QByteArray expected = PlaylistExport::m3uBytes(records);
+    QVERIFY(expected.size() > 2 * 1024 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.m3u"));
+    QCOMPARE(PlaylistExport::writeFile(path, PlaylistKind::M3u, records), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == expected);
+}
+
+void TestPlaylistImport::m3uFileOnAFullDiskIsAFailure()
+{
+    // Catches a failed chunk write reported as a written file.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    std::vector<SourceRecord> records(40000);
+    for (SourceRecord &record : records) {
+        record.name = QStringLiteral("频道");
+        record.url = QStringLiteral("http://127.0.0.1/live/stream.m3u8");
+    }
+    QVERIFY(!PlaylistExport::writeFile(QStringLiteral("/dev/full"), PlaylistKind::M3u, records).isEmpty());
 }
 
 void TestPlaylistImport::exportPathKeepsTheKindsEnding_data()
