@@ -1,6 +1,7 @@
 // Imports an M3U playlist into a store the way 确定导入 does after the UTF-8 view, or exports
 // every source of a store as an M3U playlist the way the M3U export does.
 // Usage: bench_m3u import LIST STORE | bench_m3u export STORE FILE   (prints the phases in ms)
+#include "base/heap_tuning.h"
 #include "base/status_line.h"
 #include "export/playlist_export.h"
 #include "import/add_time.h"
@@ -60,6 +61,7 @@ int exportList(const QString &store, const QString &path)
 
 int main(int argc, char **argv)
 {
+    useHugePagesForHeap(); // as the program itself does
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("import"))
