@@ -1,3 +1,4 @@
+#include "base/heap_tuning.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
@@ -6,6 +7,8 @@
 
 int main(int argc, char **argv)
 {
+    // Imports and exports of a million sources are millions of small allocations.
+    useHugePagesForHeap();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("shuxia-cli"));
     const CliArguments::ParseResult parsed = CliArguments::parse(QCoreApplication::arguments().mid(1));
