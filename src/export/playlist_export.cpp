@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ class Utf8Builder
 {
 public:
     Utf8Builder() = default;
-    explicit Utf8Builder(QFile *file)
+    explicit Utf8Builder(QFileDevice *file)
         : m_file(file)
     {
     }
@@ -83,7 +85,7 @@ private:
     QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     QByteArray m_bytes;
     qsizetype m_size = 0;
-    QFile *m_file = nullptr;
+    QFileDevice *m_file = nullptr;
     bool m_ok = true;
 };
 
@@ -176,28 +178,50 @@ QString exportPath(PlaylistKind kind, const QString &chosenName)
     return TextExport::exportPath(chosenName, QStringLiteral("m3u"));
 }
 
-QString writeFile(const QString &path, PlaylistKind kind, const std::vector<SourceRecord> &records)
+namespace {
+
+QString failureText(const QFileDevice &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    bool written = false;
+    return file.errorString().isEmpty() ? QStringLiteral("write failed") : file.errorString();
+}
+
+bool writeRecords(QFileDevice &file, PlaylistKind kind, const std::vector<SourceRecord> &records)
+{
     if (kind == PlaylistKind::M3u) {
         Utf8Builder out(&file);
         addM3u(out, records);
-        written = out.flush() && file.flush();
-    } else {
-        const QByteArray bytes = tvBoxBytes(records);
-        written = file.write(bytes) == bytes.size() && file.flush();
+        return out.flush();
     }
-    if (!written) {
-        const QString error = file.errorString();
-        return error.isEmpty() ? QStringLiteral("write failed") : error;
+    const QByteArray bytes = tvBoxBytes(records);
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+QString writeFile(const QString &path, PlaylistKind kind, const std::vector<SourceRecord> &records)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        // A device or pipe has no old contents to keep, and must not be renamed over.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return file.errorString();
+        if (!writeRecords(file, kind, records) || !file.flush())
+            return failureText(file);
+        file.close();
+        return file.error() == QFileDevice::NoError ? QString() : failureText(file);
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    // Through a temporary file that replaces the old one only once complete: a program ended
+    // mid-export, or a failing write, leaves the old list as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    return QString();
+    if (!writeRecords(file, kind, records)) {
+        const QString error = failureText(file);
+        file.cancelWriting();
+        return error;
+    }
+    return file.commit() ? QString() : failureText(file);
 }
 
 bool ExportPlaylist(const PlaylistJob &job, StatusLine &status)

@@ -11,6 +11,9 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 qint64 fixedClock()
@@ -82,6 +85,8 @@ private slots:
     void m3uExportGivesGroupsFromOtherLists();
     void m3uFileOfManyChunksMatchesTheBytes();
     void m3uFileOnAFullDiskIsAFailure();
+    void failedWriteKeepsTheOldList_data();
+    void failedWriteKeepsTheOldList();
     void exportPathKeepsTheKindsEnding_data();
     void exportPathKeepsTheKindsEnding();
 };
@@ -247,6 +252,48 @@ void TestPlaylistImport::m3uFileOnAFullDiskIsAFailure()
         record.url = QStringLiteral("http://127.0.0.1/live/stream.m3u8");
     }
     QVERIFY(!PlaylistExport::writeFile(QStringLiteral("/dev/full"), PlaylistKind::M3u, records).isEmpty());
+}
+
+void TestPlaylistImport::failedWriteKeepsTheOldList_data()
+{
+    QTest::addColumn<PlaylistKind>("kind");
+    QTest::newRow("m3u") << PlaylistKind::M3u;
+    QTest::newRow("tvbox") << PlaylistKind::TvBox;
+}
+
+// Catches a playlist export that writes into the old file, so a failing write leaves it cut.
+void TestPlaylistImport::failedWriteKeepsTheOldList()
+{
+    QFETCH(PlaylistKind, kind);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("list.txt"));
+    const QByteArray old = "old list,http://127.0.0.1/old\r\n";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    std::vector<SourceRecord> records(20000);
+    for (SourceRecord &record : records) {
+        record.name = QStringLiteral("频道");
+        record.url = QStringLiteral("http://127.0.0.1/live/stream.m3u8");
+        record.group = QStringLiteral("分组");
+    }
+    // Files beyond 64 KiB cannot be written: the write fails part of the way through.
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = 64 * 1024;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const QString error = PlaylistExport::writeFile(target, kind, records);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.txt")});
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
 }
 
 void TestPlaylistImport::exportPathKeepsTheKindsEnding_data()
