@@ -11,11 +11,11 @@ void discardLog(void *, int, const libvlc_log_t *, const char *, va_list)
 {
 }
 
-// The codecs inside libVLC log on their own unless told to be quiet. Probes draw into an X11
+// The codecs inside libVLC log on their own unless told to be quiet (the hardware decoder is
+// turned off per media: the decoder does not read it from the instance). Probes draw into an X11
 // window or none: a Wayland display that cannot exist keeps libVLC's Wayland window modules
 // from complaining on stderr about a missing XDG_RUNTIME_DIR.
-const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--avcodec-hw=none"),
-                         QStringLiteral("--wl-display=/dev/null/no-wayland")};
+const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--wl-display=/dev/null/no-wayland")};
 const QStringList kNoWindowArguments{QStringLiteral("--vout=dummy"), QStringLiteral("--aout=dummy")};
 
 } // namespace

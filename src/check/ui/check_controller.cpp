@@ -20,13 +20,7 @@ CheckController::~CheckController()
 {
     // The window's members may be gone by now: only what this object owns is touched. The
     // program's end calls shutdown() first (context.releaseEngine), so no run is left here.
-    m_pending.reset();
-    if (m_run) {
-        m_run->requestStop();
-        m_run->wait();
-        m_run.reset();
-    }
-    m_engine.ReleaseEngine();
+    shutdown();
 }
 
 bool CheckController::initEngine(const EngineOptions &options)
