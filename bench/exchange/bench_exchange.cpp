@@ -109,7 +109,7 @@ int importRows(const QString &file, const QString &store)
 
 int main(int argc, char **argv)
 {
-    useHugePagesForHeap(argv); // as the program itself does
+    useHugePagesForHeap(); // as the program itself does
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("export"))

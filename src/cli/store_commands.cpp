@@ -194,26 +194,17 @@ int exportSources(const ParsedCommand &command)
     CliHome home;
     if (const QString error = openHome(command.home, home); !error.isEmpty())
         return fail(error);
-    std::vector<SourceRow> rows;
-    if (!readStore(home, rows))
-        return kExitFailed;
-
     const QString format =
         command.has(QStringLiteral("format")) ? command.value(QStringLiteral("format")) : QStringLiteral("txt");
     if (format == QStringLiteral("lsx")) {
-        ExchangeExportJob job;
         // The chosen name gets .LSX once: a name that already ends so is taken as it is.
         QString chosen = command.arguments.first();
         if (chosen.endsWith(ExchangeTexts::kExtension, Qt::CaseInsensitive))
             chosen.chop(ExchangeTexts::kExtension.size());
-        job.chosenName = chosen;
-        for (const SourceRow &row : rows) {
-            if (TextExport::rowPasses(row, filter))
-                job.records.push_back(row.record);
-        }
-        rows = {};
+        // The rows go from the store to the file inside SQLite, never through the tool's memory.
         StatusLine status;
-        const ExchangeExportResult result = ExportExchangeFile(job, status);
+        const ExchangeExportResult result =
+            ExportStoreToExchangeFile(home.storePath, TextExport::filterText(filter), chosen, status);
         if (!result.written)
             return fail(ExchangeTexts::exportFailed(result.error));
         CliOutput::line(
@@ -221,6 +212,9 @@ int exportSources(const ParsedCommand &command)
             + QStringLiteral(" 共导出: %1 条，文件: %2").arg(result.count).arg(QDir::toNativeSeparators(result.path)));
         return kExitOk;
     }
+    std::vector<SourceRow> rows;
+    if (!readStore(home, rows))
+        return kExitFailed;
     if (format == QStringLiteral("m3u") || format == QStringLiteral("tvbox")) {
         const PlaylistKind kind = format == QStringLiteral("m3u") ? PlaylistKind::M3u : PlaylistKind::TvBox;
         const std::vector<SourceRecord> records = PlaylistExport::takeRecords(rows, filter);

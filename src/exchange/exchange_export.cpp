@@ -7,70 +7,245 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
 namespace {
 
-QString writeTemplateOver(const QString &path)
+// The columns an exchange file carries besides its ID, in the template's order. The texts after
+// the first four are NULL for sources from a plain list, as in the store.
+const QString kColumns[] = {SourceStore::kName,  SourceStore::kUrl,        SourceStore::kAddTime, SourceStore::kStatus,
+                            SourceStore::kGroup, SourceStore::kAttributes, SourceStore::kOptions, SourceStore::kNote};
+constexpr int kColumnCount = 8;
+constexpr int kFirstNullable = 4;
+constexpr int kTempAttempts = 16;
+constexpr int kStoreBusyTimeoutMs = 60000; // as long as the program's other store connections wait
+
+QString quotedName(const QString &name)
 {
-    const QByteArray bytes = SourceStore::templateBytes();
-    if (bytes.isEmpty())
-        return QStringLiteral("内置数据库模板缺失");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
-    file.close();
-    return QString();
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
 }
 
-// The text stays alive until the row is stored: SQLite reads it in place, no copy of ours.
-bool bindText(sqlite3_stmt *statement, int parameter, const QString &text)
+// The exchange file under construction: a fresh template beside the target, renamed over it only
+// once complete. Where the folder takes no new file but the target itself can be written, the
+// template goes straight over the target, as a last resort.
+class ReplacementFile
 {
-    return sqlite3_bind_text64(statement, parameter, reinterpret_cast<const char *>(text.utf16()),
-                               sqlite3_uint64(text.size()) * 2, SQLITE_STATIC, SQLITE_UTF16LE)
-           == SQLITE_OK;
+public:
+    explicit ReplacementFile(const QString &target)
+        : m_target(target)
+    {
+        // A link keeps pointing where it did: the file it names is the one replaced.
+        const QFileInfo info(target);
+        if (info.isSymLink())
+            m_target = info.symLinkTarget();
+    }
+    ~ReplacementFile()
+    {
+        if (!m_workPath.isEmpty() && m_workPath != m_target)
+            QFile::remove(m_workPath);
+    }
+    ReplacementFile(const ReplacementFile &) = delete;
+    ReplacementFile &operator=(const ReplacementFile &) = delete;
+
+    // Writes the empty template where the rows will go; the error text, empty on success.
+    QString create()
+    {
+        const QByteArray bytes = SourceStore::templateBytes();
+        if (bytes.isEmpty())
+            return QStringLiteral("内置数据库模板缺失");
+        const QFileInfo target(m_target);
+        for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+            const QString name =
+                target.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                          .arg(target.fileName())
+                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+            QFile file(name);
+            // NewOnly: never a file someone else made; new files get the usual permissions.
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (QFileInfo::exists(name))
+                    continue;
+                break;
+            }
+            m_workPath = name;
+            if (file.write(bytes) != bytes.size() || !file.flush())
+                return file.errorString();
+            file.close();
+            if (target.exists())
+                QFile::setPermissions(name, target.permissions());
+            return QString();
+        }
+        m_workPath = m_target;
+        QFile file(m_target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return file.errorString();
+        if (file.write(bytes) != bytes.size() || !file.flush())
+            return file.errorString();
+        return QString();
+    }
+
+    const QString &workPath() const { return m_workPath; }
+    // Nobody else reads the file until it is renamed: no journal is needed while filling it.
+    bool isPrivate() const { return m_workPath != m_target; }
+
+    // Puts the finished file in the target's place; the error text, empty on success.
+    QString commit()
+    {
+        if (!isPrivate())
+            return QString();
+        QFile file(m_workPath);
+        // On disk before it replaces the old file: a power cut leaves one or the other whole.
+        if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+            return file.errorString();
+        file.close();
+        if (std::rename(QFile::encodeName(m_workPath).constData(), QFile::encodeName(m_target).constData()) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        m_workPath.clear();
+        return QString();
+    }
+
+private:
+    QString m_target;
+    QString m_workPath;
+};
+
+// Encodes the texts of one record as UTF-8 into one buffer reused from record to record and
+// binds them in place; SQLite reads them before the next record is encoded.
+class RecordBinder
+{
+public:
+    explicit RecordBinder(sqlite3_stmt *statement)
+        : m_statement(statement)
+        , m_buffer(4096, Qt::Uninitialized)
+    {
+    }
+
+    bool bind(const SourceRecord &record)
+    {
+        const QString *texts[kColumnCount] = {&record.name,  &record.url,        &record.addTime, &record.status,
+                                              &record.group, &record.attributes, &record.options, &record.note};
+        qsizetype most = 0;
+        for (const QString *text : texts)
+            most += 3 * text->size();
+        if (most > m_buffer.size())
+            m_buffer.resize(most);
+        char *out = m_buffer.data();
+        for (int i = 0; i < kColumnCount; ++i) {
+            if (i >= kFirstNullable && texts[i]->isNull()) {
+                if (sqlite3_bind_null(m_statement, i + 1) != SQLITE_OK)
+                    return false;
+                continue;
+            }
+            char *end = m_encoder.appendToBuffer(out, *texts[i]);
+            if (sqlite3_bind_text64(m_statement, i + 1, out, sqlite3_uint64(end - out), SQLITE_STATIC, SQLITE_UTF8)
+                != SQLITE_OK)
+                return false;
+            out = end;
+        }
+        return true;
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+    QByteArray m_buffer;
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+QString columnList()
+{
+    QStringList names;
+    for (const QString &name : kColumns)
+        names << quotedName(name);
+    return names.join(u',');
 }
 
-// A plain list's sources carry none of the playlist texts: NULL, as in the store.
-bool bindNullable(sqlite3_stmt *statement, int parameter, const QString &text)
-{
-    if (text.isNull())
-        return sqlite3_bind_null(statement, parameter) == SQLITE_OK;
-    return bindText(statement, parameter, text);
-}
-
-// Adds the records and commits; the error text, empty on success.
+// Adds the records; the error text, empty on success.
 QString insertRecords(sqlite3 *db, const std::vector<SourceRecord> &records)
 {
     // A playlist entry's group, attributes, option lines and note travel with it.
-    SqliteStatement insert(db, "INSERT INTO \"电视直播源\" (\"节目名称\", \"直播地址\", \"添加时间\", \"检测信息\", "
-                               "\"分组\", \"属性\", \"选项\", \"备注\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement insert(db, QStringLiteral("INSERT INTO \"电视直播源\" (") + columnList()
+                                   + QStringLiteral(") VALUES (?,?,?,?,?,?,?,?)"));
     if (!insert.isValid())
         return insert.errorText();
     sqlite3_stmt *statement = insert.handle();
+    RecordBinder binder(statement);
     for (const SourceRecord &record : records) {
-        if (!bindText(statement, 1, record.name) || !bindText(statement, 2, record.url)
-            || !bindText(statement, 3, record.addTime) || !bindText(statement, 4, record.status)
-            || !bindNullable(statement, 5, record.group) || !bindNullable(statement, 6, record.attributes)
-            || !bindNullable(statement, 7, record.options) || !bindNullable(statement, 8, record.note)
-            || sqlite3_step(statement) != SQLITE_DONE)
+        if (!binder.bind(record) || sqlite3_step(statement) != SQLITE_DONE)
             return QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(statement);
     }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return QString();
+}
+
+// Makes the store readable beside the file (outside any transaction); the error text.
+QString attachStore(sqlite3 *db, const QString &storePath)
+{
+    sqlite3_busy_timeout(db, kStoreBusyTimeoutMs);
+    SqliteStatement attach(db, "ATTACH DATABASE ? AS store");
+    if (!attach.isValid() || !attach.bindText(1, QDir::cleanPath(QFileInfo(storePath).absoluteFilePath()))
+        || attach.step() != SQLITE_DONE)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString();
 }
 
-} // namespace
+// Copies the attached store's records inside SQLite; their count, or -1 with the error text.
+qint64 copyFromStore(sqlite3 *db, const QString &statusContains, QString *error)
+{
+    auto failed = [&] {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return qint64(-1);
+    };
+    // The list is made of the store's own column names that the file has too; an older store
+    // lacks the playlist columns, which then stay NULL.
+    QStringList storeColumns;
+    {
+        SqliteStatement info(db, "PRAGMA store.table_info(\"电视直播源\")");
+        while (info.step() == SQLITE_ROW)
+            storeColumns << info.text(1);
+    }
+    QStringList shared;
+    for (const QString &name : kColumns) {
+        if (storeColumns.contains(name, Qt::CaseInsensitive))
+            shared << quotedName(name);
+    }
+    if (shared.isEmpty()) {
+        *error = QStringLiteral("节目源.mdb 中没有数据表 电视直播源");
+        return -1;
+    }
+    const QString list = shared.join(u',');
+    QString sql = QStringLiteral("INSERT INTO main.\"电视直播源\" (") + list + QStringLiteral(") SELECT ") + list
+                  + QStringLiteral(" FROM store.\"电视直播源\"");
+    if (!statusContains.isEmpty())
+        sql += QStringLiteral(" WHERE instr(\"检测信息\", ?) > 0");
+    sql += QStringLiteral(" ORDER BY \"ID\"");
+    SqliteStatement copy(db, sql);
+    if (!copy.isValid() || (!statusContains.isEmpty() && !copy.bindText(1, statusContains))
+        || copy.step() != SQLITE_DONE)
+        return failed();
+    return sqlite3_changes64(db);
+}
 
-ExchangeExportResult ExportExchangeFile(const ExchangeExportJob &job, StatusLine &status)
+// Makes the file, lets prepare() set up the connection, fill() add the rows inside one
+// transaction, and puts the file in place.
+ExchangeExportResult exportWith(const QString &chosenName, StatusLine &status,
+                                const std::function<QString(sqlite3 *)> &prepare,
+                                const std::function<qint64(sqlite3 *, QString *)> &fill)
 {
     ExchangeExportResult result;
-    result.path = ExchangeTexts::exchangePath(job.chosenName);
+    result.path = ExchangeTexts::exchangePath(chosenName);
     const QString shownPath = QDir::toNativeSeparators(result.path);
     auto fail = [&](const QString &reason) {
         result.error = reason;
@@ -79,30 +254,70 @@ ExchangeExportResult ExportExchangeFile(const ExchangeExportJob &job, StatusLine
     };
 
     status.setText(ExchangeTexts::kExportStarted);
-    if (const QString error = writeTemplateOver(result.path); !error.isEmpty())
+    ReplacementFile file(result.path);
+    if (const QString error = file.create(); !error.isEmpty())
         return fail(QStringLiteral("无法写入文件 %1：%2").arg(shownPath, error));
 
-    sqlite3 *raw = nullptr;
-    const QByteArray file = result.path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
-    auto dbError = [&] { return QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory"); };
-    if (rc != SQLITE_OK) {
-        result.openFailed = true;
-        return fail(QStringLiteral("无法打开文件 %1：%2").arg(shownPath, dbError()));
+    qint64 count = 0;
+    {
+        sqlite3 *raw = nullptr;
+        const QByteArray name = file.workPath().toUtf8();
+        const int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
+        auto dbError = [&] { return QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory"); };
+        if (rc != SQLITE_OK) {
+            result.openFailed = true;
+            return fail(QStringLiteral("无法打开文件 %1：%2").arg(shownPath, dbError()));
+        }
+        // A file of our own that replaces the target only once complete needs neither journal
+        // nor syncs while it fills; one written in place keeps its journal in memory.
+        sqlite3_exec(
+            raw, file.isPrivate() ? "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF" : "PRAGMA journal_mode=MEMORY",
+            nullptr, nullptr, nullptr);
+        if (prepare) {
+            if (const QString error = prepare(raw); !error.isEmpty())
+                return fail(QStringLiteral("文件 %1：%2").arg(shownPath, error));
+        }
+        if (sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            result.openFailed = true;
+            return fail(QStringLiteral("无法打开文件 %1：%2").arg(shownPath, dbError()));
+        }
+        QString error;
+        count = fill(raw, &error);
+        if (count < 0) {
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(QStringLiteral("文件 %1：%2").arg(shownPath, error));
+        }
+        if (sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString reason = dbError();
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(QStringLiteral("文件 %1：%2").arg(shownPath, reason));
+        }
+        if (sqlite3_close(db.release()) != SQLITE_OK)
+            return fail(QStringLiteral("文件 %1：无法关闭").arg(shownPath));
     }
-    // A new file nobody reads yet: its journal can stay in memory. It stays one single file.
-    sqlite3_exec(raw, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        result.openFailed = true;
-        return fail(QStringLiteral("无法打开文件 %1：%2").arg(shownPath, dbError()));
-    }
-    if (const QString error = insertRecords(raw, job.records); !error.isEmpty()) {
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        return fail(QStringLiteral("文件 %1：%2").arg(shownPath, error));
-    }
+    if (const QString error = file.commit(); !error.isEmpty())
+        return fail(QStringLiteral("无法写入文件 %1：%2").arg(shownPath, error));
     result.written = true;
-    result.count = qint64(job.records.size());
+    result.count = count;
     status.setText(ExchangeTexts::kExportSucceeded);
     return result;
+}
+
+} // namespace
+
+ExchangeExportResult ExportExchangeFile(const ExchangeExportJob &job, StatusLine &status)
+{
+    return exportWith(job.chosenName, status, nullptr, [&job](sqlite3 *db, QString *error) {
+        *error = insertRecords(db, job.records);
+        return error->isEmpty() ? qint64(job.records.size()) : qint64(-1);
+    });
+}
+
+ExchangeExportResult ExportStoreToExchangeFile(const QString &storePath, const QString &statusContains,
+                                               const QString &chosenName, StatusLine &status)
+{
+    return exportWith(
+        chosenName, status, [&storePath](sqlite3 *db) { return attachStore(db, storePath); },
+        [&statusContains](sqlite3 *db, QString *error) { return copyFromStore(db, statusContains, error); });
 }

@@ -25,7 +25,13 @@ struct ExchangeExportResult
 };
 
 // Writes the records to chosenName + ".LSX": a fresh copy of the store template whose table holds
-// the four texts of each record, numbered 1, 2, 3, ... in order. All records go in one
-// transaction; a failure leaves the file holding the empty template and is reported on the status
-// line with its reason.
+// the texts of each record, numbered 1, 2, 3, ... in order. The file is built beside the target
+// and takes its place only once complete, so a failure (reported on the status line with its
+// reason) or a program ended mid-way leaves an existing file as it was.
 ExchangeExportResult ExportExchangeFile(const ExchangeExportJob &job, StatusLine &status);
+
+// The same for the records of the store at storePath whose status contains statusContains (all
+// of them when it is empty), in ID order, copied by SQLite itself without passing through records
+// of ours.
+ExchangeExportResult ExportStoreToExchangeFile(const QString &storePath, const QString &statusContains,
+                                               const QString &chosenName, StatusLine &status);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -82,6 +83,150 @@ private:
     bool m_open = false;
 };
 
+constexpr int kBusyTimeoutMs = 60000; // as long as the program's other store connections wait
+constexpr int kCancelCheckSteps = 20000;
+
+// A file name as a read-only SQLite URI: the characters a URI gives a meaning are escaped, and an
+// absolute path keeps the name from being read as an authority or a relative name.
+QByteArray readOnlyUri(const QString &path)
+{
+    const QByteArray name = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toUtf8();
+    QByteArray uri = "file:";
+    uri.reserve(name.size() + 16);
+    for (const char c : name) {
+        if (c == '%')
+            uri += "%25";
+        else if (c == '?')
+            uri += "%3f";
+        else if (c == '#')
+            uri += "%23";
+        else
+            uri += c;
+    }
+    return uri + "?mode=ro";
+}
+
+// The store's own connection for an import that attaches the file: URI names are enabled here
+// only, for the ATTACH; the store's path is absolute, so it is never taken as a URI itself.
+class AttachingStore
+{
+public:
+    ~AttachingStore() { sqlite3_close_v2(m_db); }
+
+    bool open(const QString &storePath, QString *error)
+    {
+        const QByteArray file = QDir::cleanPath(QFileInfo(storePath).absoluteFilePath()).toUtf8();
+        const int rc = sqlite3_open_v2(file.constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;",
+                             nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+                return true;
+        }
+        *error =
+            QStringLiteral("无法打开数据库文件 %1: %2")
+                .arg(storePath, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+
+    bool attach(const QString &path)
+    {
+        SqliteStatement attach(m_db, "ATTACH DATABASE ? AS exchange_file");
+        const QByteArray uri = readOnlyUri(path);
+        return attach.isValid()
+               && sqlite3_bind_text(attach.handle(), 1, uri.constData(), int(uri.size()), SQLITE_STATIC) == SQLITE_OK
+               && attach.step() == SQLITE_DONE;
+    }
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Add times and statuses repeat: the last few distinct values are shared instead of decoded again.
+class RecentTexts
+{
+public:
+    QString get(sqlite3_stmt *statement, int column)
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        if (!data)
+            return QString();
+        const QByteArrayView bytes(data, sqlite3_column_bytes(statement, column));
+        for (Entry &entry : m_entries) {
+            if (!entry.text.isNull() && entry.bytes == bytes)
+                return entry.text;
+        }
+        Entry &slot = m_entries[m_next];
+        m_next = (m_next + 1) % kSize;
+        slot.bytes = bytes.toByteArray();
+        slot.text = QString::fromUtf8(bytes);
+        return slot.text;
+    }
+
+private:
+    struct Entry
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    static constexpr int kSize = 8;
+    Entry m_entries[kSize];
+    int m_next = 0;
+};
+
+// The store's records past afterId, in ID order, as the grid shows them. Columns the store lacks
+// stay empty.
+bool readRowsAfter(sqlite3 *db, const QStringList &storeColumnNames, qint64 afterId, std::vector<SourceRow> &rows,
+                   QString *error)
+{
+    const QString wanted[] = {SourceStore::kName,    SourceStore::kUrl,   SourceStore::kAddTime,
+                              SourceStore::kStatus,  SourceStore::kGroup, SourceStore::kAttributes,
+                              SourceStore::kOptions, SourceStore::kNote};
+    QString sql = QStringLiteral("SELECT \"ID\"");
+    for (const QString &name : wanted)
+        sql +=
+            u',' + (storeColumnNames.contains(name, Qt::CaseInsensitive) ? quotedName(name) : QStringLiteral("NULL"));
+    sql += QStringLiteral(" FROM main.\"电视直播源\" WHERE \"ID\" > ? ORDER BY \"ID\"");
+    SqliteStatement query(db, sql);
+    if (!query.isValid() || !query.bindInt64(1, afterId)) {
+        *error = query.errorText();
+        return false;
+    }
+    sqlite3_stmt *stmt = query.handle();
+    auto text = [stmt](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    };
+    RecentTexts addTimes, statuses, groups;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        SourceRecord &record = rows.emplace_back().record;
+        record.id = sqlite3_column_int64(stmt, 0);
+        record.name = text(1);
+        record.url = text(2);
+        record.addTime = addTimes.get(stmt, 3);
+        record.status = statuses.get(stmt, 4);
+        record.group = groups.get(stmt, 5);
+        record.attributes = text(6);
+        record.options = text(7);
+        record.note = text(8);
+    }
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
+int cancelRequested(void *cancel)
+{
+    return static_cast<const std::atomic<bool> *>(cancel)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 } // namespace
 
 ExchangeImportResult ImportExchangeFile(const QString &path, const QString &storePath, StatusLine &status,
@@ -123,6 +268,98 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
     if (!missing.isEmpty())
         return failOnFile(QStringLiteral("数据表 电视直播源 缺少列 ") + missing.join(QStringLiteral("、")));
 
+    const qint64 total = source->rowCount();
+    if (source->kind() == ExchangeFileKind::Sqlite) {
+        // SQLite copies the rows itself: the file is attached read-only and one INSERT ... SELECT
+        // moves them, inside the same single transaction.
+        QStringList fileColumns = source->columns();
+        const bool fileHasId = fileId >= 0;
+        source.reset();
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            return result;
+        }
+        AttachingStore store;
+        if (!store.open(storePath, &error))
+            return fail(error);
+        sqlite3 *db = store.handle();
+        QStringList columns;
+        if (!storeColumns(db, columns, &error))
+            return fail(error);
+        // The column list is made from the store's own names only, those the file has as well.
+        QStringList shared;
+        for (const QString &column : std::as_const(columns)) {
+            if (column.compare(SourceStore::kId, Qt::CaseInsensitive) != 0
+                && fileColumns.contains(column, Qt::CaseInsensitive))
+                shared << quotedName(column);
+        }
+        fileColumns.clear();
+        if (!store.attach(path))
+            return failOnFile(QString::fromUtf8(sqlite3_errmsg(db)));
+        const QString list = shared.join(u',');
+        const QString sql = QStringLiteral("INSERT INTO main.\"电视直播源\" (") + list + QStringLiteral(") SELECT ")
+                            + list + QStringLiteral(" FROM exchange_file.\"电视直播源\"")
+                            + (fileHasId ? QStringLiteral(" ORDER BY \"ID\"") : QString());
+
+        status.setText(ExchangeTexts::loading(total));
+        QElapsedTimer clock;
+        clock.start();
+        if (cancel)
+            sqlite3_progress_handler(db, kCancelCheckSteps, cancelRequested, const_cast<std::atomic<bool> *>(cancel));
+        auto stopped = [&](int rc) {
+            if (rc == SQLITE_INTERRUPT && cancel && cancel->load(std::memory_order_relaxed)) {
+                result = ExchangeImportResult();
+                result.cancelled = true;
+                return true;
+            }
+            return false;
+        };
+        Transaction transaction(db);
+        if (!transaction.begin())
+            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        qint64 lastId = 0;
+        {
+            SqliteStatement last(db, "SELECT coalesce(max(\"ID\"), 0) FROM main.\"电视直播源\"");
+            if (last.step() != SQLITE_ROW)
+                return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            lastId = last.int64(0);
+        }
+        SqliteStatement insert(db, sql);
+        if (!insert.isValid())
+            return fail(insert.errorText());
+        if (const int rc = insert.step(); rc != SQLITE_DONE) {
+            if (stopped(rc))
+                return result;
+            const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+            // The store already holds the write lock: a damaged or busy database here is the file.
+            if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+                return failOnFile(QStringLiteral("数据库文件已损坏 (%1)").arg(reason));
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                return failOnFile(QStringLiteral("文件正被其他程序锁定 (%1)").arg(reason));
+            return fail(reason);
+        }
+        const qint64 count = sqlite3_changes64(db);
+        if (keepRows) {
+            QElapsedTimer rowsClock;
+            rowsClock.start();
+            result.rows.reserve(size_t(count));
+            if (!readRowsAfter(db, columns, lastId, result.rows, &error)) {
+                const int rc = sqlite3_errcode(db);
+                if (stopped(rc))
+                    return result;
+                return fail(error);
+            }
+            result.rowsMs = rowsClock.elapsed();
+        }
+        if (!transaction.commit())
+            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        result.stored = true;
+        result.count = count;
+        result.elapsedMs = clock.elapsed();
+        status.setText(ExchangeTexts::loaded(count, result.elapsedMs));
+        return result;
+    }
+
     DbConnection store;
     if (!store.OpenJet(storePath))
         return fail(store.LastError());
@@ -147,7 +384,6 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
     sql += u')';
 
-    const qint64 total = source->rowCount();
     status.setText(ExchangeTexts::loading(total));
     QElapsedTimer clock;
     clock.start();

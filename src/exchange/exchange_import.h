@@ -15,6 +15,7 @@ struct ExchangeImportResult
     bool cancelled = false; // stopped on request; nothing of it was stored
     qint64 count = 0;
     qint64 elapsedMs = 0;
+    qint64 rowsMs = 0;           // of elapsedMs, the time spent reading the new records back for the grid
     std::vector<SourceRow> rows; // the new records with their IDs, in the file's ID order
     QString error;               // why nothing was stored; names the file
 };

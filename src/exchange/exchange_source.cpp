@@ -101,6 +101,7 @@ public:
     }
 
     QString error() const override { return m_error; }
+    ExchangeFileKind kind() const override { return ExchangeFileKind::Sqlite; }
 
 private:
     struct Repeat
@@ -166,6 +167,7 @@ public:
 
     std::optional<QString> text(int column) const override { return m_table.rows[m_current][size_t(column)]; }
     QString error() const override { return QString(); }
+    ExchangeFileKind kind() const override { return ExchangeFileKind::Jet; }
 
 private:
     JetTable m_table;

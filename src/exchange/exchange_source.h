@@ -8,6 +8,8 @@
 
 struct sqlite3_stmt;
 
+enum class ExchangeFileKind { Unknown, Sqlite, Jet };
+
 // The rows of table 电视直播源 in a file brought to the program: an exchange file (SQLite 3) or a
 // Jet database from an older installation. The file is only read, never changed.
 class ExchangeRowSource
@@ -29,12 +31,12 @@ public:
     // equal to the one before is given as the same shared string.
     virtual std::optional<QString> repeatedText(int column) { return text(column); }
     virtual QString error() const = 0;
+    // What the file is; an SQLite file can also be attached to the store and copied there whole.
+    virtual ExchangeFileKind kind() const = 0;
 
     // The index of a column, letter case ignored; -1 when the table has none of that name.
     int columnIndex(const QString &name) const;
 };
-
-enum class ExchangeFileKind { Unknown, Sqlite, Jet };
 
 // Tells the kind by the file's first bytes.
 ExchangeFileKind exchangeFileKind(const QByteArray &head);
