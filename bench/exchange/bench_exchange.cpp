@@ -1,15 +1,20 @@
-// The exchange file both ways, as the window runs it.
-//   bench_exchange export STORE NAME   the store's rows (as a reload gives them to the grid) are
-//                                      written to NAME.LSX; prints read_ms and export_ms
-//   bench_exchange import FILE STORE   the window's import: the file goes to the import worker
-//                                      while a timer on the UI thread notes its longest stall;
-//                                      prints import_ms (until the grid shows the rows), the rows
-//                                      and max_stall_ms
+// The exchange file both ways, each step on its own.
+//   bench_exchange export STORE NAME        the window's export: the store's rows (as a reload
+//                                           gives them to the grid) are written to NAME.LSX;
+//                                           prints read_ms, export_ms and the writing step's CPU
+//   bench_exchange export-store STORE NAME  the tool's export: store to NAME.LSX inside SQLite
+//   bench_exchange import-store FILE STORE  file to store up to the commit, no rows kept
+//   bench_exchange import-rows FILE STORE   the same, and the new rows read back for the grid
+//   bench_exchange import FILE STORE        the window's import: the file goes to the import
+//                                           worker while a timer on the UI thread notes its
+//                                           longest stall; prints import_ms (until the grid shows
+//                                           the rows), the rows and max_stall_ms
 #include "base/heap_tuning.h"
 #include "base/settings.h"
 #include "base/status_line.h"
 #include "base/ui/app_context.h"
 #include "exchange/exchange_export.h"
+#include "exchange/exchange_import.h"
 #include "exchange/exchange_source.h"
 #include "exchange/ui/exchange_commands.h"
 #include "import/ui/import_commands.h"
@@ -23,7 +28,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -52,6 +59,27 @@ int exportRows(const QString &store, const QString &name)
                 static_cast<long long>(clock.elapsed()), static_cast<long long>(result.count), int(result.written),
                 cpuMs);
     return result.written ? 0 : 1;
+}
+
+int exportStore(const QString &store, const QString &name)
+{
+    StatusLine status;
+    const std::clock_t cpu = std::clock();
+    const ExchangeExportResult result = ExportStoreToExchangeFile(store, QString(), name, status);
+    const long long cpuMs = (std::clock() - cpu) * 1000LL / CLOCKS_PER_SEC;
+    std::printf("rows %lld written %d export_cpu_ms %lld\n", static_cast<long long>(result.count), int(result.written),
+                cpuMs);
+    return result.written ? 0 : 1;
+}
+
+int importToStore(const QString &file, const QString &store, bool keepRows)
+{
+    StatusLine status;
+    const ExchangeImportResult result = ImportExchangeFile(file, store, status, nullptr, keepRows);
+    std::printf("rows %lld stored %d elapsed_ms %lld rows_ms %lld kept %lld\n", static_cast<long long>(result.count),
+                int(result.stored), static_cast<long long>(result.elapsedMs), static_cast<long long>(result.rowsMs),
+                static_cast<long long>(result.rows.size()));
+    return result.stored ? 0 : 1;
 }
 
 int importRows(const QString &file, const QString &store)
@@ -110,12 +138,22 @@ int importRows(const QString &file, const QString &store)
 int main(int argc, char **argv)
 {
     useHugePagesForHeap(); // as the program itself does
-    QApplication app(argc, argv);
+    // Only the window's import needs widgets; the other steps run as the command-line tool would.
+    const bool window = argc == 4 && std::strcmp(argv[1], "import") == 0;
+    std::unique_ptr<QCoreApplication> app =
+        window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("export"))
         return exportRows(args[2], args[3]);
     if (args.size() == 4 && args[1] == QStringLiteral("import"))
         return importRows(args[2], args[3]);
-    std::fprintf(stderr, "usage: bench_exchange export STORE NAME | import FILE STORE\n");
+    if (args.size() == 4 && args[1] == QStringLiteral("export-store"))
+        return exportStore(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QStringLiteral("import-store"))
+        return importToStore(args[2], args[3], false);
+    if (args.size() == 4 && args[1] == QStringLiteral("import-rows"))
+        return importToStore(args[2], args[3], true);
+    std::fprintf(stderr, "usage: bench_exchange export|export-store STORE NAME | import|import-store|import-rows "
+                         "FILE STORE\n");
     return 2;
 }
