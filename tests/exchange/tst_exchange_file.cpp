@@ -12,6 +12,10 @@
 
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace ExchangeFixtures;
 
 class TestExchangeFile : public QObject
@@ -29,6 +33,12 @@ private slots:
     void importFailingHalfwayStoresNothing();
     void importFollowsTheFilesIdOrder();
     void importCancelledStoresNothing();
+    void importCancelledWhileCopyingStoresNothing();
+    void importReadsFilesWhoseNamesLookLikeUriParts_data();
+    void importReadsFilesWhoseNamesLookLikeUriParts();
+    void exportReplacesAnOldFileOnlyWhenComplete_data();
+    void exportReplacesAnOldFileOnlyWhenComplete();
+    void exportFromTheStoreTakesItsRowsAsTheyAre();
 
 private:
     StatusLine m_status;
@@ -297,6 +307,175 @@ void TestExchangeFile::importCancelledStoresNothing()
     QVERIFY(result.cancelled);
     QVERIFY(!result.stored);
     QCOMPARE(target.count(), 0);
+}
+
+// Catches a copy done in one statement that a cancel cannot stop once it runs.
+void TestExchangeFile::importCancelledWhileCopyingStoresNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("many.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+                  "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) "
+                  "SELECT 'r' || i, 'http://127.0.0.1/' || i, '', '' FROM n");
+    TempStore target;
+    target.add({{QStringLiteral("旧"), QStringLiteral("http://127.0.0.1/old"), QStringLiteral("有效")}});
+    const QString before = storeFingerprint(target.path);
+    // The request comes once the rows are being loaded, after every check before it.
+    std::atomic<bool> cancel{false};
+    StatusLine status;
+    connect(
+        &status, &StatusLine::textChanged, this,
+        [&cancel](const QString &text) {
+            if (text.startsWith(QStringLiteral("检测到")))
+                cancel = true;
+        },
+        Qt::DirectConnection);
+    const ExchangeImportResult result = ImportExchangeFile(file, target.path, status, &cancel);
+    QVERIFY(cancel);
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.stored);
+    QVERIFY(result.rows.empty());
+    QCOMPARE(storeFingerprint(target.path), before);
+}
+
+void TestExchangeFile::importReadsFilesWhoseNamesLookLikeUriParts_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("query and fragment marks") << "a?mode=rw#x"
+                                              << "b?c#d.LSX";
+    QTest::newRow("percent escapes") << "100%41"
+                                     << "%3f%23%25.LSX";
+    QTest::newRow("blanks and Chinese") << "我的 文件"
+                                        << "节目 源.LSX";
+    QTest::newRow("a name that reads like a URI") << "file:"
+                                                  << "file:x.LSX";
+}
+
+// Catches a file name handed to SQLite as a URI without its special characters escaped: the
+// file is then not found, or another file is read.
+void TestExchangeFile::importReadsFilesWhoseNamesLookLikeUriParts()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString file = dir.filePath(folder + u'/' + name);
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file,
+            "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES ('甲', 'http://a', 't', '有效')");
+    // A decoy where an unescaped name would end.
+    QVERIFY(SourceStore::writeTemplate(dir.filePath(QStringLiteral("a"))));
+    TempStore target;
+    const ExchangeImportResult result = ImportExchangeFile(file, target.path, m_status);
+    QVERIFY2(result.stored, qPrintable(result.error));
+    QCOMPARE(result.count, 1);
+    QCOMPARE(result.rows.size(), size_t(1));
+    QCOMPARE(result.rows[0].record.name, QStringLiteral("甲"));
+    QCOMPARE(target.count(), 1);
+}
+
+void TestExchangeFile::exportReplacesAnOldFileOnlyWhenComplete_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("export succeeds") << false;
+    QTest::newRow("writing fails mid-way") << true;
+}
+
+// Catches an export that writes over the old file in place (a failure then leaves a cut or empty
+// file), or that leaves its working file behind.
+void TestExchangeFile::exportReplacesAnOldFileOnlyWhenComplete()
+{
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("list"));
+    ExchangeExportJob job;
+    job.chosenName = chosen;
+    for (int i = 0; i < 5000; ++i)
+        job.records.push_back(record(QStringLiteral("频道 %1").arg(i), QStringLiteral("http://127.0.0.1/%1").arg(i),
+                                     QStringLiteral("2014年7月6日"), QStringLiteral("有效")));
+    {
+        QFile old(chosen + QStringLiteral(".LSX"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QFile::setPermissions(chosen + QStringLiteral(".LSX"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QByteArray before = fileHash(chosen + QStringLiteral(".LSX"));
+
+    ExchangeExportResult result;
+    if (fails) {
+        // Files may grow to 64 KiB only; the write fails instead of ending the process.
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = 64 * 1024;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        result = ExportExchangeFile(job, m_status);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    } else {
+        result = ExportExchangeFile(job, m_status);
+    }
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("list.LSX")});
+    if (fails) {
+        QVERIFY(!result.written);
+        QVERIFY(m_status.text().startsWith(QStringLiteral("小枢匣格式 节目源导出失败！")));
+        QCOMPARE(fileHash(chosen + QStringLiteral(".LSX")), before);
+        return;
+    }
+    QVERIFY2(result.written, qPrintable(result.error));
+    const std::vector<FileRow> rows = readRows(result.path);
+    QCOMPARE(rows.size(), size_t(5000));
+    QCOMPARE(rows.back().id, 5000);
+    QCOMPARE(*rows.back().name, QStringLiteral("频道 4999"));
+    // The new file keeps the permissions the old one had.
+    QCOMPARE(QFileInfo(result.path).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFileDevice::Permissions(QFile::ReadGroup));
+}
+
+// Catches a store export that turns NULL into empty text, loses the playlist columns, ignores the
+// status filter or the store's ID order, or numbers the file's rows other than 1, 2, 3, ...
+void TestExchangeFile::exportFromTheStoreTakesItsRowsAsTheyAre()
+{
+    TempStore store;
+    store.add({{QStringLiteral("甲"), QStringLiteral("http://127.0.0.1/1"), QStringLiteral("有效 88MS")},
+               {QStringLiteral("乙"), QStringLiteral("http://127.0.0.1/2"), QStringLiteral("失效")},
+               {QStringLiteral("丙"), QStringLiteral("http://127.0.0.1/3"), QString()},
+               {QStringLiteral("丁"), QStringLiteral("http://127.0.0.1/4"), QStringLiteral("有效 12MS")}});
+    QVERIFY(store.connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 分组 = '央视', 备注 = '' WHERE ID = 4")));
+    QTemporaryDir dir;
+
+    StatusLine status;
+    ExchangeExportResult result =
+        ExportStoreToExchangeFile(store.path, QStringLiteral("有效"), dir.filePath(QStringLiteral("valid")), status);
+    QVERIFY2(result.written, qPrintable(result.error));
+    QCOMPARE(result.count, 2);
+    QCOMPARE(status.text(), ExchangeTexts::kExportSucceeded);
+    std::vector<FileRow> rows = readRows(result.path);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].id, 1);
+    QCOMPARE(*rows[0].name, QStringLiteral("甲"));
+    QCOMPARE(rows[1].id, 2);
+    QCOMPARE(*rows[1].name, QStringLiteral("丁"));
+    TempStore back;
+    QVERIFY(ImportExchangeFile(result.path, back.path, m_status).stored);
+    auto playlist = back.connection.Execute(QStringLiteral("SELECT 分组, 备注, 属性 FROM 电视直播源 ORDER BY ID"));
+    QVERIFY(playlist && playlist->MoveFirst());
+    QVERIFY(playlist->GetFieldByIndex(0).isNull() && playlist->GetFieldByIndex(2).isNull());
+    QVERIFY(playlist->MoveNext());
+    QCOMPARE(playlist->GetFieldByIndex(0).toString(), QStringLiteral("央视"));
+    QVERIFY(!playlist->GetFieldByIndex(1).isNull() && playlist->GetFieldByIndex(1).toString().isEmpty());
+    QVERIFY(playlist->GetFieldByIndex(2).isNull());
+
+    result = ExportStoreToExchangeFile(store.path, QString(), dir.filePath(QStringLiteral("all")), status);
+    QVERIFY2(result.written, qPrintable(result.error));
+    rows = readRows(result.path);
+    QCOMPARE(rows.size(), size_t(4));
+    QVERIFY(!rows[2].status);
+    QCOMPARE(*rows[3].name, QStringLiteral("丁"));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeFile)
