@@ -30,6 +30,7 @@ const QString kColumns[] = {SourceStore::kName,  SourceStore::kUrl,        Sourc
 constexpr int kColumnCount = 8;
 constexpr int kFirstNullable = 4;
 constexpr int kTempAttempts = 16;
+constexpr int kBatchRecords = 64;
 constexpr int kStoreBusyTimeoutMs = 60000; // as long as the program's other store connections wait
 
 QString quotedName(const QString &name)
@@ -122,44 +123,50 @@ private:
     QString m_workPath;
 };
 
-// Encodes the texts of one record as UTF-8 into one buffer reused from record to record and
-// binds them in place; SQLite reads them before the next record is encoded.
+// Encodes the texts of a run of records as UTF-8 into one buffer reused from run to run and
+// binds them in place, record after record; SQLite reads them before the next run is encoded.
 class RecordBinder
 {
 public:
-    explicit RecordBinder(sqlite3_stmt *statement)
-        : m_statement(statement)
-        , m_buffer(4096, Qt::Uninitialized)
+    RecordBinder()
+        : m_buffer(64 * 1024, Qt::Uninitialized)
     {
     }
 
-    bool bind(const SourceRecord &record)
+    bool bind(sqlite3_stmt *statement, const SourceRecord *records, int count)
     {
-        const QString *texts[kColumnCount] = {&record.name,  &record.url,        &record.addTime, &record.status,
-                                              &record.group, &record.attributes, &record.options, &record.note};
         qsizetype most = 0;
-        for (const QString *text : texts)
-            most += 3 * text->size();
-        if (most > m_buffer.size())
-            m_buffer.resize(most);
+        for (int r = 0; r < count; ++r) {
+            const SourceRecord &record = records[r];
+            most += record.name.size() + record.url.size() + record.addTime.size() + record.status.size()
+                    + record.group.size() + record.attributes.size() + record.options.size() + record.note.size();
+        }
+        if (3 * most > m_buffer.size())
+            m_buffer.resize(3 * most);
         char *out = m_buffer.data();
-        for (int i = 0; i < kColumnCount; ++i) {
-            if (i >= kFirstNullable && texts[i]->isNull()) {
-                if (sqlite3_bind_null(m_statement, i + 1) != SQLITE_OK)
+        int parameter = 1;
+        for (int r = 0; r < count; ++r) {
+            const SourceRecord &record = records[r];
+            const QString *texts[kColumnCount] = {&record.name,  &record.url,        &record.addTime, &record.status,
+                                                  &record.group, &record.attributes, &record.options, &record.note};
+            for (int i = 0; i < kColumnCount; ++i, ++parameter) {
+                if (i >= kFirstNullable && texts[i]->isNull()) {
+                    if (sqlite3_bind_null(statement, parameter) != SQLITE_OK)
+                        return false;
+                    continue;
+                }
+                char *end = m_encoder.appendToBuffer(out, *texts[i]);
+                if (sqlite3_bind_text64(statement, parameter, out, sqlite3_uint64(end - out), SQLITE_STATIC,
+                                        SQLITE_UTF8)
+                    != SQLITE_OK)
                     return false;
-                continue;
+                out = end;
             }
-            char *end = m_encoder.appendToBuffer(out, *texts[i]);
-            if (sqlite3_bind_text64(m_statement, i + 1, out, sqlite3_uint64(end - out), SQLITE_STATIC, SQLITE_UTF8)
-                != SQLITE_OK)
-                return false;
-            out = end;
         }
         return true;
     }
 
 private:
-    sqlite3_stmt *m_statement;
     QByteArray m_buffer;
     QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
@@ -172,20 +179,37 @@ QString columnList()
     return names.join(u',');
 }
 
-// Adds the records; the error text, empty on success.
+// "INSERT ... VALUES (?,...), (?,...), ..." for the given number of records.
+QString insertStatement(int records)
+{
+    const QString one = QStringLiteral("(?,?,?,?,?,?,?,?)");
+    QStringList values;
+    for (int r = 0; r < records; ++r)
+        values << one;
+    return QStringLiteral("INSERT INTO \"电视直播源\" (") + columnList() + QStringLiteral(") VALUES ")
+           + values.join(u',');
+}
+
+// Adds the records in order; the error text, empty on success.
 QString insertRecords(sqlite3 *db, const std::vector<SourceRecord> &records)
 {
-    // A playlist entry's group, attributes, option lines and note travel with it.
-    SqliteStatement insert(db, QStringLiteral("INSERT INTO \"电视直播源\" (") + columnList()
-                                   + QStringLiteral(") VALUES (?,?,?,?,?,?,?,?)"));
-    if (!insert.isValid())
-        return insert.errorText();
-    sqlite3_stmt *statement = insert.handle();
-    RecordBinder binder(statement);
-    for (const SourceRecord &record : records) {
-        if (!binder.bind(record) || sqlite3_step(statement) != SQLITE_DONE)
+    // Many records a statement: the statement's own work for each run is shared by all of them.
+    SqliteStatement batch(db, insertStatement(kBatchRecords));
+    SqliteStatement single(db, insertStatement(1));
+    if (!batch.isValid())
+        return batch.errorText();
+    if (!single.isValid())
+        return single.errorText();
+    RecordBinder binder;
+    size_t next = 0;
+    while (next < records.size()) {
+        const bool full = records.size() - next >= size_t(kBatchRecords);
+        sqlite3_stmt *statement = full ? batch.handle() : single.handle();
+        const int count = full ? kBatchRecords : 1;
+        if (!binder.bind(statement, records.data() + next, count) || sqlite3_step(statement) != SQLITE_DONE)
             return QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(statement);
+        next += size_t(count);
     }
     return QString();
 }
