@@ -107,28 +107,44 @@ int importRows(const QString &file, const QString &store)
     }();
     QElapsedTimer clock, tick;
     qint64 maxStallMs = 0;
+    bool started = false;
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, &view, [&] {
         maxStallMs = std::max(maxStallMs, tick.restart());
+        if (!started)
+            return;
         const QString text = status.text();
         const bool finished = text.startsWith(QStringLiteral("数据载入完毕")) && grid.rowCount() == expected;
         if (finished || text.contains(QStringLiteral("失败")))
             QApplication::quit();
     });
+    // The UI thread's part of the import: handing the rows to the grid and the view taking them.
+    QElapsedTimer appendClock;
+    qint64 appendMs = 0;
+    QObject::connect(&grid, &QAbstractItemModel::rowsAboutToBeInserted, &view, [&] { appendClock.start(); });
+    QObject::connect(&grid, &QAbstractItemModel::rowsInserted, &view,
+                     [&] { appendMs = std::max(appendMs, appendClock.elapsed()); });
+    // A second of the idle window first: the longest stall the loaded machine gives on its own.
+    qint64 idleStallMs = 0;
+    tick.start();
+    timer.start();
     std::clock_t cpu = 0;
-    QTimer::singleShot(0, &view, [&] {
+    QTimer::singleShot(1000, &view, [&] {
+        idleStallMs = maxStallMs;
+        maxStallMs = 0;
+        started = true;
         cpu = std::clock();
         clock.start();
-        tick.start();
-        timer.start();
+        tick.restart();
         context->exchangeImport(file);
     });
     QApplication::exec();
     const qint64 importMs = clock.elapsed();
     const long long cpuMs = (std::clock() - cpu) * 1000LL / CLOCKS_PER_SEC;
-    std::printf("import_ms %lld rows %d max_stall_ms %lld import_cpu_ms %lld\n", static_cast<long long>(importMs),
-                grid.rowCount(), static_cast<long long>(maxStallMs), cpuMs);
+    std::printf("import_ms %lld rows %d max_stall_ms %lld import_cpu_ms %lld idle_stall_ms %lld append_ms %lld\n",
+                static_cast<long long>(importMs), grid.rowCount(), static_cast<long long>(maxStallMs), cpuMs,
+                static_cast<long long>(idleStallMs), static_cast<long long>(appendMs));
     context.reset();
     return grid.rowCount() == expected ? 0 : 1;
 }

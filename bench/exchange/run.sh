@@ -63,7 +63,7 @@ for run in $(seq 1 "${RUNS:-3}"); do
   read -r _ _ _ _ _ r_ms _ r_rows_ms _ r_kept < "$work/out"
   fresh "$work/store.mdb"
   read -r i_wall i_cpu i_kb < <(measure "$bench" import "$work/ours.LSX" "$work/store.mdb")
-  read -r _ import_ms _ i_rows _ stall_ms _ i_step_cpu < "$work/out"
+  read -r _ import_ms _ i_rows _ stall_ms _ i_step_cpu _ idle_ms _ append_ms < "$work/out"
   i_count=$(sqlite3 "$work/store.mdb" "SELECT count(*) FROM 电视直播源")
   echo "import rows=$rows run=$run sqlite3: ${s_wall}s wall ${s_cpu}s cpu peak $((s_kb / 1024))MB"
   echo "  file->store up to the commit (cli): ${p_wall}s wall ${p_cpu}s cpu peak $((p_kb / 1024))MB ($p_count rows)" \
@@ -72,5 +72,7 @@ for run in $(seq 1 "${RUNS:-3}"); do
     "($r_kept rows kept; reading them ${r_rows_ms}ms of ${r_ms}ms)"
   echo "  window import until the grid shows the rows: ${i_wall}s wall ${i_cpu}s cpu peak $((i_kb / 1024))MB" \
     "($i_count stored, $i_rows in the grid after ${import_ms}ms wall ${i_step_cpu}ms cpu)" \
-    "| ratio cpu=$(ratio "$i_cpu" "$s_cpu") | longest UI stall ${stall_ms}ms"
+    "| ratio cpu=$(ratio "$i_cpu" "$s_cpu")"
+  echo "  UI thread: longest stall ${stall_ms}ms during the import (${idle_ms}ms while idle before it;" \
+    "handing the rows to the grid ${append_ms}ms)"
 done
