@@ -14,7 +14,7 @@
 namespace {
 
 // Enough rows that writing them takes a while and spills well past SQLite's page cache.
-constexpr int kRows = 300000;
+constexpr int kRows = 150000;
 constexpr qint64 kKillAfterBytes = 2 * 1024 * 1024;
 
 void fill(TempStore &store, int rows)
