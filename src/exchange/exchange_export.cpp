@@ -69,6 +69,9 @@ public:
         if (bytes.isEmpty())
             return QStringLiteral("内置数据库模板缺失");
         const QFileInfo target(m_target);
+        // A write-protected file stays as it is, as when it was written in place.
+        if (target.exists() && !target.isWritable())
+            return QStringLiteral("文件是只读的");
         for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
             const QString name =
                 target.dir().filePath(QStringLiteral(".%1.%2.tmp")
