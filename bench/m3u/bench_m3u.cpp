@@ -1,5 +1,5 @@
 // Imports an M3U playlist into a store the way 确定导入 does after the UTF-8 view, or exports
-// every source of a store as an M3U playlist the way the M3U export does.
+// every source of a store as an M3U playlist the way the command-line M3U export does.
 // Usage: bench_m3u import LIST STORE | bench_m3u export STORE FILE   (prints the phases in ms)
 #include "base/heap_tuning.h"
 #include "base/status_line.h"
@@ -40,21 +40,19 @@ int importList(const QString &list, const QString &store)
 
 int exportList(const QString &store, const QString &path)
 {
+    // One pass: the records go from the store's statement straight into the file.
     QElapsedTimer clock;
     clock.start();
     DbConnection connection;
     if (!SourceStore::openStore(connection, store).isEmpty())
         return 1;
-    std::vector<SourceRow> rows;
-    if (!SourceStore::readAll(connection, rows))
-        return 1;
-    const qint64 readMs = clock.restart();
-    const std::vector<SourceRecord> records = PlaylistExport::takeRecords(rows, ExportRowFilter::All);
-    const QString error = PlaylistExport::writeFile(path, PlaylistKind::M3u, records);
+    const qint64 openMs = clock.restart();
+    qint64 written = 0;
+    const bool ok = PlaylistExport::writeStoreM3u(connection, path, ExportRowFilter::All, &written);
     const qint64 writeMs = clock.elapsed();
-    std::printf("read_ms %lld write_ms %lld written %lld\n", static_cast<long long>(readMs),
-                static_cast<long long>(writeMs), static_cast<long long>(records.size()));
-    return error.isEmpty() ? 0 : 1;
+    std::printf("open_ms %lld read_write_ms %lld written %lld\n", static_cast<long long>(openMs),
+                static_cast<long long>(writeMs), static_cast<long long>(written));
+    return ok ? 0 : 1;
 }
 
 } // namespace
