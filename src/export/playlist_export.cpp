@@ -413,7 +413,7 @@ bool writeStoreM3u(DbConnection &connection, const QString &path, ExportRowFilte
         Utf8Builder out(&file);
         addStoredM3u(out, cursor, filter, count);
         if (cursor.failed()) {
-            reason = cursor.errorText();
+            reason = QStringLiteral("读取节目源失败: ") + cursor.errorText();
             return false;
         }
         return out.flush();
