@@ -61,12 +61,6 @@ QString m3uHeader(const SourceRecord &record)
 
 namespace {
 
-void appendLine(QString &text, const QString &line)
-{
-    text += line;
-    text += u'\n';
-}
-
 // Encodes pieces of text straight into one growing UTF-8 array: no intermediate UTF-16 copy of
 // the whole file. Given a file, it hands the bytes on in chunks instead, so the whole file is never
 // held in memory at once.
@@ -286,7 +280,9 @@ QByteArray m3uBytes(const std::vector<SourceRecord> &records)
     return out.take();
 }
 
-QByteArray tvBoxBytes(const std::vector<SourceRecord> &records)
+namespace {
+
+void addTvBox(Utf8Builder &out, const std::vector<SourceRecord> &records)
 {
     // Group order is the order of first appearance; records keep their order inside a group.
     QHash<QString, qsizetype> groupIndex;
@@ -307,31 +303,44 @@ QByteArray tvBoxBytes(const std::vector<SourceRecord> &records)
         members[size_t(*found)].push_back(&record);
     }
 
-    QString text;
-    auto appendRecord = [&text](const SourceRecord *record) {
+    auto addRecord = [&out](const SourceRecord *record) {
         // The first comma of a line ends the name: a comma inside it would cut the address.
-        QString name = record->name;
-        name.remove(u',');
-        name.remove(u'，');
-        text += name;
-        text += u',';
-        text += record->url;
-        if (!record->note.isEmpty()) {
-            text += u'$';
-            text += record->note;
+        if (record->name.contains(u',') || record->name.contains(u'，')) {
+            QString name = record->name;
+            name.remove(u',');
+            name.remove(u'，');
+            out.add(name);
+        } else {
+            out.add(record->name);
         }
-        text += u'\n';
+        out.add(u",");
+        out.add(record->url);
+        if (!record->note.isEmpty()) {
+            out.add(u"$");
+            out.add(record->note);
+        }
+        out.add(u"\n");
     };
     for (const SourceRecord *record : ungrouped)
-        appendRecord(record);
+        addRecord(record);
     for (size_t g = 0; g < groups.size(); ++g) {
-        if (!text.isEmpty())
-            text += u'\n';
-        appendLine(text, groups[g] + QStringLiteral(",#genre#"));
+        // A blank line before each group header, unless the header opens the file.
+        if (g > 0 || !ungrouped.empty())
+            out.add(u"\n");
+        out.add(groups[g]);
+        out.add(u",#genre#\n");
         for (const SourceRecord *record : members[g])
-            appendRecord(record);
+            addRecord(record);
     }
-    return text.toUtf8();
+}
+
+} // namespace
+
+QByteArray tvBoxBytes(const std::vector<SourceRecord> &records)
+{
+    Utf8Builder out;
+    addTvBox(out, records);
+    return out.take();
 }
 
 QByteArray fileBytes(PlaylistKind kind, const std::vector<SourceRecord> &records)
@@ -357,13 +366,12 @@ QString failureText(const QFileDevice &file)
 
 bool writeRecords(QFileDevice &file, PlaylistKind kind, const std::vector<SourceRecord> &records)
 {
-    if (kind == PlaylistKind::M3u) {
-        Utf8Builder out(&file);
+    Utf8Builder out(&file);
+    if (kind == PlaylistKind::M3u)
         addM3u(out, records);
-        return out.flush();
-    }
-    const QByteArray bytes = tvBoxBytes(records);
-    return file.write(bytes) == bytes.size();
+    else
+        addTvBox(out, records);
+    return out.flush();
 }
 
 // Creates or replaces the file with what write puts into it; write returns false on failure,
