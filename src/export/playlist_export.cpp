@@ -92,6 +92,7 @@ public:
         if (m_file && m_size >= kChunk)
             flush();
     }
+    bool writeFailed() const { return !m_ok; }
     QByteArray take()
     {
         m_bytes.resize(m_size);
@@ -238,7 +239,8 @@ void addStoredM3u(Utf8Builder &out, SourceCursor &cursor, ExportRowFilter filter
 {
     StoredStatusFilter status(filter);
     out.addUtf8("#EXTM3U\n");
-    while (cursor.next()) {
+    // Reading stops at the first failed write: nothing after it can reach the file.
+    while (!out.writeFailed() && cursor.next()) {
         const StoredSourceView &row = cursor.row();
         if (!status.passes(row.status))
             continue;
