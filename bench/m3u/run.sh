@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # M3U import of 1,000,000 entries (a name, three attributes and an address each) beside the
 # sqlite3 tool's .import of the same rows into a table of the same schema; then the M3U export of
-# those rows beside the tool writing the same rows out as CSV. Prints times and ratios.
+# those rows beside the tool writing the same rows out as CSV, and the export of rows already in
+# memory as the window writes them. Prints times and ratios.
 # Usage: bench/m3u/run.sh BUILD_DIR [ROWS]   (BUILD_DIR configured with -DSHUXIA_BUILD_BENCH=ON)
 # Times are wall clock and CPU (user + system); on a busy machine the CPU ratio is the steadier.
 set -euo pipefail
@@ -59,4 +60,9 @@ for run in 1 2 3; do
     "sqlite3 -csv: ${t_wall}s wall ${t_cpu}s cpu ${t_size}MB |" \
     "m3u export: ${e_wall}s wall ${e_cpu}s cpu peak ${e_mb}MB ($e_detail, $same) |" \
     "ratio wall=$(ratio "$e_wall" "$t_wall") cpu=$(ratio "$e_cpu" "$t_cpu")"
+
+  # The window's road, from rows already in memory: only the phases are of interest here.
+  read -r r_wall r_cpu r_mb < <(measure "$bench" export-rows "$work/i.mdb" "$work/rows.m3u")
+  same=$(cmp -s "$work/rows.m3u" "$work/list.m3u" && echo "same bytes as the list" || echo "DIFFERENT bytes")
+  echo "export from memory rows=$rows run=$run | ${r_wall}s wall ${r_cpu}s cpu peak ${r_mb}MB ($(cat "$work/out"), $same)"
 done

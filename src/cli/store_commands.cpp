@@ -196,6 +196,17 @@ int exportSources(const ParsedCommand &command)
         return fail(error);
     const QString format =
         command.has(QStringLiteral("format")) ? command.value(QStringLiteral("format")) : QStringLiteral("txt");
+    if (format == QStringLiteral("m3u")) {
+        // Straight from the store into the file: a large store is never held in memory.
+        const QString path = PlaylistExport::exportPath(PlaylistKind::M3u, command.arguments.first());
+        qint64 written = 0;
+        QString error;
+        if (!PlaylistExport::writeStoreM3u(home.connection, path, filter, &written, &error))
+            return fail(QStringLiteral("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), error));
+        CliOutput::line(TextExport::kSucceeded
+                        + QStringLiteral(" 共导出: %1 条，文件: %2").arg(written).arg(QDir::toNativeSeparators(path)));
+        return kExitOk;
+    }
     if (format == QStringLiteral("lsx")) {
         // The chosen name gets .LSX once: a name that already ends so is taken as it is.
         QString chosen = command.arguments.first();
@@ -215,9 +226,9 @@ int exportSources(const ParsedCommand &command)
     std::vector<SourceRow> rows;
     if (!readStore(home, rows))
         return kExitFailed;
-    if (format == QStringLiteral("m3u") || format == QStringLiteral("tvbox")) {
-        const PlaylistKind kind = format == QStringLiteral("m3u") ? PlaylistKind::M3u : PlaylistKind::TvBox;
-        const std::vector<SourceRecord> records = PlaylistExport::takeRecords(rows, filter);
+    if (format == QStringLiteral("tvbox")) {
+        const PlaylistKind kind = PlaylistKind::TvBox;
+        const std::vector<SourceRecord> records = PlaylistExport::takeRecords(std::move(rows), filter);
         const QString path = PlaylistExport::exportPath(kind, command.arguments.first());
         if (const QString error = PlaylistExport::writeFile(path, kind, records); !error.isEmpty())
             return fail(QStringLiteral("无法写入 %1: %2").arg(QDir::toNativeSeparators(path), error));

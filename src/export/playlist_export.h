@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class DbConnection;
 class StatusLine;
 
 // The two playlist forms an export can write besides the plain text list.
@@ -20,6 +21,8 @@ inline const QString kTvBoxDialogFilter = QStringLiteral("TVBox列表|*.txt");
 
 // The records of the rows that pass the filter, in grid order (their texts are shared, not copied).
 std::vector<SourceRecord> takeRecords(const std::vector<SourceRow> &rows, ExportRowFilter filter);
+// The same, moved out of rows the caller no longer needs: no second copy of every record.
+std::vector<SourceRecord> takeRecords(std::vector<SourceRow> &&rows, ExportRowFilter filter);
 
 // The #EXTINF text before the name that a record is written with: its own attributes as it came
 // (a duration of -1 when it has none), and a group-title when its group is not written otherwise.
@@ -39,6 +42,13 @@ QString exportPath(PlaylistKind kind, const QString &chosenName);
 
 // Creates or replaces the file; the error text, empty on success.
 QString writeFile(const QString &path, PlaylistKind kind, const std::vector<SourceRecord> &records);
+
+// Writes the store's records that pass the filter (All, Valid or Failed: ticks live only in the
+// grid) as an M3U file, streamed from the store a record at a time: the same bytes as writeFile
+// with the records readAll gives, without holding them. A failed read leaves the old file as it
+// was. written counts the records written.
+bool writeStoreM3u(DbConnection &connection, const QString &path, ExportRowFilter filter, qint64 *written = nullptr,
+                   QString *error = nullptr);
 
 struct PlaylistJob
 {

@@ -167,6 +167,8 @@ void TestCliStoreCommands::playlistsInAndOut()
                                  QStringLiteral("--filter=all"), QStringLiteral("--format"), form}));
         QCOMPARE(exported.err, QString());
         QCOMPARE(exported.exitCode, 0);
+        QVERIFY2(exported.out.startsWith(QStringLiteral("节目源导出成功！ 共导出: 4 条，文件: ")),
+                 qPrintable(exported.out));
     }
     QFile m3uOut(store.dir.filePath(QStringLiteral("out.m3u")));
     QVERIFY(m3uOut.open(QIODevice::ReadOnly));

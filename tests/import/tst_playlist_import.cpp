@@ -83,7 +83,8 @@ private slots:
     void tvBoxRoundTripThroughTheStore();
     void tvBoxExportGathersGroupsInFirstSeenOrder();
     void m3uExportGivesGroupsFromOtherLists();
-    void m3uFileOfManyChunksMatchesTheBytes();
+    void fileOfManyChunksMatchesTheBytes_data();
+    void fileOfManyChunksMatchesTheBytes();
     void m3uFileOnAFullDiskIsAFailure();
     void failedWriteKeepsTheOldList_data();
     void failedWriteKeepsTheOldList();
@@ -198,6 +199,9 @@ void TestPlaylistImport::tvBoxExportGathersGroupsInFirstSeenOrder()
     QCOMPARE(PlaylistExport::tvBoxBytes(records),
              QByteArray("D,http://h/D\n\ng1,#genre#\nA,http://h/A\nC,http://h/C\n\ng2,#genre#\nB,http://h/B\n"));
     QCOMPARE(PlaylistExport::tvBoxBytes({}), QByteArray());
+    // Without ungrouped records the first header opens the file; no comma of either width survives in a name.
+    QCOMPARE(PlaylistExport::tvBoxBytes({record("A,1", "g1"), record("B，2", "g2")}),
+             QByteArray("g1,#genre#\nA1,http://h/A,1\n\ng2,#genre#\nB2,http://h/B，2\n"));
 }
 
 void TestPlaylistImport::m3uExportGivesGroupsFromOtherLists()
@@ -219,23 +223,32 @@ void TestPlaylistImport::m3uExportGivesGroupsFromOtherLists()
     QCOMPARE(PlaylistExport::m3uHeader(extGroup), QStringLiteral("0 tvg-chno=3"));
 }
 
-void TestPlaylistImport::m3uFileOfManyChunksMatchesTheBytes()
+void TestPlaylistImport::fileOfManyChunksMatchesTheBytes_data()
+{
+    QTest::addColumn<PlaylistKind>("kind");
+    QTest::newRow("m3u") << PlaylistKind::M3u;
+    QTest::newRow("tvbox") << PlaylistKind::TvBox;
+}
+
+void TestPlaylistImport::fileOfManyChunksMatchesTheBytes()
 {
     // Catches a file written in pieces that loses, repeats or reorders a piece at a chunk boundary.
+    QFETCH(PlaylistKind, kind);
     std::vector<SourceRecord> records;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         SourceRecord record;
         record.name = QStringLiteral("频道%1").arg(i);
         record.url = QStringLiteral("http://127.0.0.1:8080/live/%1.m3u8").arg(i);
         record.group = QStringLiteral("分组%1").arg(i % 7);
         record.options = i % 3 ? QString() : QStringLiteral("#EXTVLCOPT:http-user-agent=a%1").arg(i);
+        record.note = QStringLiteral("线路%1").arg(i % 5);
         records.push_back(record);
     }
-    const QByteArray expected = PlaylistExport::m3uBytes(records);
+    const QByteArray expected = PlaylistExport::fileBytes(kind, records);
     QVERIFY(expected.size() > 2 * 1024 * 1024);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.m3u"));
-    QCOMPARE(PlaylistExport::writeFile(path, PlaylistKind::M3u, records), QString());
+    const QString path = dir.filePath(QStringLiteral("out.list"));
+    QCOMPARE(PlaylistExport::writeFile(path, kind, records), QString());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == expected);
