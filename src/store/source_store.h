@@ -9,6 +9,7 @@
 #include <vector>
 
 class DbConnection;
+struct sqlite3;
 
 // The source table 电视直播源 in a store file: creating the file from the built-in template,
 // opening and checking it, and the reads and writes that work by ID.
@@ -48,6 +49,11 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
 bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error = nullptr);
 bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
                           const QString &addTime, QString *error = nullptr);
+
+// A probe's "检测中..." is shown while it runs and is never an outcome: records that arrive with it
+// (from an exchange file or a store of an older installation killed mid-check) become unchecked.
+// Applies to the records from fromId on; the error text, empty on success.
+QString clearUnfinishedChecks(sqlite3 *db, qint64 fromId = 0);
 
 // Deletes the records of the given IDs in one transaction.
 bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids, QString *error = nullptr);
