@@ -50,6 +50,11 @@ QString openStore(DbConnection &connection, const QString &path)
     return error;
 }
 
+bool isReadOnly(DbConnection &connection)
+{
+    return connection.IsOpen() && sqlite3_db_readonly(connection.GetObject().get(), "main") == 1;
+}
+
 bool upgradeSchema(DbConnection &connection, QString *error)
 {
     auto version = connection.Execute(QStringLiteral("PRAGMA user_version"));

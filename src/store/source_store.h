@@ -38,6 +38,10 @@ bool writeTemplate(const QString &path);
 // on success.
 QString openStore(DbConnection &connection, const QString &path);
 
+// True when the open store takes no writes: a file without write permission, or on a read-only
+// disk. It is read as usual.
+bool isReadOnly(DbConnection &connection);
+
 // Brings a store of an older schema up to kSchemaVersion in one transaction: version 1 gains the
 // columns 分组, 属性, 选项 and 备注 (empty for the rows it holds). A current store is left alone.
 bool upgradeSchema(DbConnection &connection, QString *error = nullptr);
