@@ -16,9 +16,7 @@ namespace {
 // as a failed read or write): the folder's free space settles it.
 bool noRoomIn(const QString &folder)
 {
-    struct statvfs info
-    {
-    };
+    struct statvfs info = {};
     return ::statvfs(QFile::encodeName(folder).constData(), &info) == 0 && info.f_bavail == 0;
 }
 

@@ -23,9 +23,7 @@ public:
             m_readOnly = ::mount(nullptr, m_path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
             return;
         }
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::geteuid() != 0 && ::stat(m_path.constData(), &info) == 0) {
             m_mode = info.st_mode;
             m_readOnly = ::chmod(m_path.constData(), info.st_mode & ~mode_t(0222)) == 0;
@@ -78,9 +76,7 @@ public:
         if (fd < 0)
             return false;
         const QByteArray block(4096, '\0');
-        struct statvfs info
-        {
-        };
+        struct statvfs info = {};
         while (::fstatvfs(fd, &info) == 0 && qint64(info.f_bavail) * qint64(info.f_frsize) > leaveKilobytes * 1024LL) {
             if (::write(fd, block.constData(), size_t(block.size())) <= 0)
                 break;
