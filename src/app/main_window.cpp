@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -152,6 +153,12 @@ bool MainWindow::StartUp()
             UserPrompts::defaultTitle());
         return false;
     }
+    // The rows can be shown, but nothing done to them would last: said once, before any work.
+    if (SourceStore::isReadOnly(m_connection))
+        m_context.prompts->information(
+            QStringLiteral("节目源数据库是只读的 检测结果和修改都无法保存！请检查文件的写入权限: ")
+                + QDir::toNativeSeparators(path),
+            UserPrompts::defaultTitle());
     if (m_storeWriter.start(path))
         m_context.storeWriter = &m_storeWriter;
     setAcceptDrops(true);

@@ -3,6 +3,7 @@
 #include "base/status_line.h"
 #include "exchange/exchange_source.h"
 #include "exchange/exchange_texts.h"
+#include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
 #include "store/sqlite_statement.h"
@@ -339,6 +340,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             return fail(reason);
         }
         const qint64 count = sqlite3_changes64(db);
+        if (count > 0) {
+            if (const QString failure = SourceStore::clearUnfinishedChecks(db, lastId + 1); !failure.isEmpty())
+                return fail(failure);
+        }
         if (keepRows) {
             QElapsedTimer rowsClock;
             rowsClock.start();
@@ -400,6 +405,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         result.rows.reserve(size_t(total));
     SharedText addTimes, statuses;
     qint64 count = 0;
+    qint64 firstId = 0;
     while (source->next()) {
         if (cancel && (count & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
             result = ExchangeImportResult();
@@ -413,6 +419,8 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         if (sqlite3_step(statement) != SQLITE_DONE)
             return fail(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_reset(statement);
+        if (count == 0)
+            firstId = sqlite3_last_insert_rowid(db);
         ++count;
         if (keepRows) {
             SourceRow &row = result.rows.emplace_back();
@@ -421,6 +429,8 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             row.record.url = source->text(fileUrl).value_or(QString());
             row.record.addTime = addTimes.get(source->repeatedText(fileAddTime));
             row.record.status = statuses.get(source->repeatedText(fileStatus));
+            if (row.record.status == CheckStatus::kChecking)
+                row.record.status = QString();
             row.record.group = optionalText(fileGroup);
             row.record.attributes = optionalText(fileAttributes);
             row.record.options = optionalText(fileOptions);
@@ -429,6 +439,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
     }
     if (!source->error().isEmpty())
         return failOnFile(source->error());
+    if (count > 0) {
+        if (const QString failure = SourceStore::clearUnfinishedChecks(db, firstId); !failure.isEmpty())
+            return fail(failure);
+    }
     if (!transaction.commit())
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
 

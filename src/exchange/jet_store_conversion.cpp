@@ -93,6 +93,8 @@ QString writeStore(const QString &target, const JetTable &table)
             insert.reset();
         }
     }
+    if (const QString failure = SourceStore::clearUnfinishedChecks(raw); !failure.isEmpty())
+        return failure;
     if (sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(raw));
     if (sqlite3_close(db.release()) != SQLITE_OK)

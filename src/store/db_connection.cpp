@@ -2,6 +2,7 @@
 
 #include "store/db_recordset.h"
 #include "store/sqlite_statement.h"
+#include "store/store_errors.h"
 
 #include <sqlite3.h>
 
@@ -12,8 +13,16 @@ constexpr int kBusyTimeoutMs = 60000;
 QString errorOf(sqlite3 *db, int code)
 {
     if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
+        return StoreErrors::lastError(db);
     return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+QString openFailure(const QString &path, const QString &sqliteText)
+{
+    const QString problem = StoreErrors::openProblem(path);
+    if (problem.isEmpty() || sqliteText.startsWith(problem))
+        return QStringLiteral("无法打开数据库文件 %1: %2").arg(path, sqliteText);
+    return QStringLiteral("无法打开数据库文件 %1: %2（%3）").arg(path, problem, sqliteText);
 }
 
 } // namespace
@@ -66,7 +75,7 @@ bool DbConnection::openFile(const QString &path)
     // No CREATE flag: a missing file is an error, as with any store that must already exist.
     int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        setLastErrorText(QStringLiteral("无法打开数据库文件 %1: %2").arg(path, errorOf(raw, rc)));
+        setLastErrorText(openFailure(path, errorOf(raw, rc)));
         sqlite3_close_v2(raw);
         return false;
     }
@@ -76,7 +85,7 @@ bool DbConnection::openFile(const QString &path)
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
                       nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        setLastErrorText(QStringLiteral("无法打开数据库文件 %1: %2").arg(path, errorOf(raw, rc)));
+        setLastErrorText(openFailure(path, errorOf(raw, rc)));
         sqlite3_close_v2(raw);
         return false;
     }

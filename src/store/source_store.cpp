@@ -1,5 +1,6 @@
 #include "store/source_store.h"
 
+#include "store/check_status.h"
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
 #include "store/sqlite_statement.h"
@@ -47,6 +48,11 @@ QString openStore(DbConnection &connection, const QString &path)
         connection.setLastErrorText(error);
     }
     return error;
+}
+
+bool isReadOnly(DbConnection &connection)
+{
+    return connection.IsOpen() && sqlite3_db_readonly(connection.GetObject().get(), "main") == 1;
 }
 
 bool upgradeSchema(DbConnection &connection, QString *error)
@@ -191,6 +197,15 @@ bool updateEditableFields(DbConnection &connection, qint64 id, const QString &na
                QStringLiteral("UPDATE 电视直播源 SET 节目名称 = ?, 直播地址 = ?, 添加时间 = ? WHERE ID = ?"),
                {name, url, addTime, id})
            || failed(connection, error);
+}
+
+QString clearUnfinishedChecks(sqlite3 *db, qint64 fromId)
+{
+    SqliteStatement clear(db, "UPDATE 电视直播源 SET 检测信息 = NULL WHERE 检测信息 = ? AND ID >= ?");
+    if (!clear.isValid() || !clear.bindText(1, CheckStatus::kChecking) || !clear.bindInt64(2, fromId)
+        || clear.step() != SQLITE_DONE)
+        return clear.errorText();
+    return QString();
 }
 
 bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids, QString *error)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class DbConnection;
+struct sqlite3;
 
 // The source table 电视直播源 in a store file: creating the file from the built-in template,
 // opening and checking it, and the reads and writes that work by ID.
@@ -37,6 +38,10 @@ bool writeTemplate(const QString &path);
 // on success.
 QString openStore(DbConnection &connection, const QString &path);
 
+// True when the open store takes no writes: a file without write permission, or on a read-only
+// disk. It is read as usual.
+bool isReadOnly(DbConnection &connection);
+
 // Brings a store of an older schema up to kSchemaVersion in one transaction: version 1 gains the
 // columns 分组, 属性, 选项 and 备注 (empty for the rows it holds). A current store is left alone.
 bool upgradeSchema(DbConnection &connection, QString *error = nullptr);
@@ -48,6 +53,11 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
 bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error = nullptr);
 bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
                           const QString &addTime, QString *error = nullptr);
+
+// A probe's "检测中..." is shown while it runs and is never an outcome: records that arrive with it
+// (from an exchange file or a store of an older installation killed mid-check) become unchecked.
+// Applies to the records from fromId on; the error text, empty on success.
+QString clearUnfinishedChecks(sqlite3 *db, qint64 fromId = 0);
 
 // Deletes the records of the given IDs in one transaction.
 bool deleteIds(DbConnection &connection, const std::vector<qint64> &ids, QString *error = nullptr);

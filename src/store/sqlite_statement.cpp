@@ -1,5 +1,7 @@
 #include "store/sqlite_statement.h"
 
+#include "store/store_errors.h"
+
 #include <sqlite3.h>
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql)
@@ -52,7 +54,7 @@ QString SqliteStatement::errorText() const
 {
     if (!m_stmt)
         return m_prepareError;
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return StoreErrors::lastError(m_db);
 }
 
 bool SqliteStatement::bindText(int index, const QString &text)

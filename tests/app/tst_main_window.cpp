@@ -1,11 +1,15 @@
-// Catches a start-up that replaces a damaged store, loses settings when a page is merely opened
+// Catches a start-up that replaces a damaged store, hides why a store in a hostile place cannot
+// be used, loses settings when a page is merely opened
 // and closed, or a command bar whose buttons, menus and keys do not reach their commands.
 #include "app/command_bar.h"
 #include "app/main_window.h"
 #include "base/ui/settings_window.h"
 #include "check/ui/check_commands.h"
 #include "check/ui/check_controller.h"
+#include "hostile_places.h"
 #include "scripted_prompts.h"
+#include "store/db_recordset.h"
+#include "store/source_store.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
 
@@ -40,6 +44,8 @@ private slots:
     void init();
     void firstStartCreatesStore();
     void damagedStoreIsKeptAndReported();
+    void hostilePlacesAreReported_data();
+    void hostilePlacesAreReported();
     void jetStoreIsConvertedOnce();
     void unreadableJetStoreIsKeptAndReported();
     void windowCannotBeMaximised();
@@ -108,6 +114,69 @@ void TestMainWindow::damagedStoreIsKeptAndReported()
     window.commandBar()->ShowCommandMenu("检测节目源");
     QCOMPARE(actionTexts(window.commandBar()->currentMenu()), QStringList{"停止检测节目源"});
     QVERIFY(!window.findChild<QWidget *>("StatusLabel"));
+}
+
+void TestMainWindow::hostilePlacesAreReported_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("started"); // the store opened and the grid shows its rows
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in the store's place") << QString("folder store") << false << QString("这是一个文件夹");
+    QTest::newRow("read-only program folder") << QString("read-only folder") << false << QString("不可写入");
+    QTest::newRow("read-only store") << QString("read-only store") << true << QString("节目源数据库是只读的");
+    QTest::newRow("full disk") << QString("full disk") << false << QString("磁盘空间已满");
+}
+
+// A store the window cannot use, or can only read, is named with its cause in one message; the
+// rows stored there stay.
+void TestMainWindow::hostilePlacesAreReported()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, started);
+    QFETCH(QString, reason);
+    const QString path = m_home->path() + "/节目源.mdb";
+    std::unique_ptr<SmallDisk> disk;
+    if (place == "full disk") {
+        disk = std::make_unique<SmallDisk>(m_home->path(), 1024);
+        if (!disk->mounted())
+            QSKIP("this machine allows no small file system to be mounted");
+    }
+    if (place == "folder store") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        DbConnection connection;
+        QCOMPARE(SourceStore::openStore(connection, path), QString());
+        connection.Close();
+        addRows(3);
+    }
+    {
+        std::unique_ptr<ReadOnlyPlace> locked;
+        if (place.startsWith("read-only")) {
+            locked = std::make_unique<ReadOnlyPlace>(place == "read-only folder" ? m_home->path() : path);
+            if (!locked->readOnly())
+                QSKIP("this machine allows no read-only mount, and permission bits do not stop root");
+        }
+        if (disk)
+            QVERIFY(disk->fill());
+        MainWindow window(&m_prompts);
+        QCOMPARE(window.StartUp(), started);
+        QCOMPARE(m_prompts.shownMessages.size(), 1);
+        QVERIFY2(m_prompts.shownMessages[0].contains(reason), qPrintable(m_prompts.shownMessages[0]));
+        if (started)
+            QTRY_COMPARE(window.grid()->rowCount(), 3);
+        window.ShutDown();
+    }
+    if (disk)
+        QVERIFY(disk->empty());
+    if (place == "folder store") {
+        QVERIFY(QFileInfo(path).isDir());
+        return;
+    }
+    DbConnection connection;
+    QCOMPARE(SourceStore::openStore(connection, path), QString());
+    auto count = connection.Execute("SELECT count(*) FROM 电视直播源");
+    QVERIFY(count && count->MoveFirst());
+    QCOMPARE(count->GetFieldByIndex(0).toInt(), 3);
 }
 
 void TestMainWindow::jetStoreIsConvertedOnce()

@@ -29,6 +29,7 @@ private slots:
     void exportFailureIsReportedNotSuccess();
     void importKeepsNullApartFromEmptyAndLeavesTheFileAsItWas();
     void importCopiesSharedColumnsByName();
+    void importLeavesNoRowChecking();
     void importRefusesAFileLackingOneOfTheFourTexts();
     void importFailingHalfwayStoresNothing();
     void importFollowsTheFilesIdOrder();
@@ -197,6 +198,32 @@ void TestExchangeFile::importKeepsNullApartFromEmptyAndLeavesTheFileAsItWas()
     QCOMPARE(fileHash(file), before);
     QCOMPARE(QFileInfo(file).lastModified(), modified);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("nulls.LSX")});
+}
+
+// A file written while a check ran carries "检测中..." for the probes still open: the store never
+// takes it as an outcome, and the rows are unchecked; the rows before the import keep their texts.
+void TestExchangeFile::importLeavesNoRowChecking()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("checking.LSX"));
+    QVERIFY(SourceStore::writeTemplate(file));
+    execute(file,
+            "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES ('a', 'u1', 't', '检测中...');"
+            "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES ('b', 'u2', 't', '有效');"
+            "INSERT INTO 电视直播源 (节目名称, 直播地址, 添加时间, 检测信息) VALUES ('c', 'u3', 't', '检测中...1');");
+    TempStore target;
+    target.add({{QStringLiteral("old"), QStringLiteral("u0"), QStringLiteral("超时")}});
+    const ExchangeImportResult imported = ImportExchangeFile(file, target.path, m_status, nullptr, true);
+    QVERIFY2(imported.stored, qPrintable(imported.error));
+    const std::vector<FileRow> rows = readRows(target.path);
+    QCOMPARE(rows.size(), size_t(4));
+    QCOMPARE(rows[0].status, std::optional<QString>(QStringLiteral("超时")));
+    QCOMPARE(rows[1].status, std::optional<QString>());
+    QCOMPARE(rows[2].status, std::optional<QString>(QStringLiteral("有效")));
+    QCOMPARE(rows[3].status, std::optional<QString>(QStringLiteral("检测中...1")));
+    QCOMPARE(imported.rows.size(), size_t(3));
+    QCOMPARE(imported.rows[0].record.status, QString());
+    QCOMPARE(imported.rows[1].record.status, QStringLiteral("有效"));
 }
 
 void TestExchangeFile::importCopiesSharedColumnsByName()
