@@ -9,6 +9,7 @@
 #include "base/ui/status_label.h"
 #include "exchange/jet_store_conversion.h"
 #include "store/source_store.h"
+#include "store/store_lock.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
@@ -152,6 +153,8 @@ bool MainWindow::StartUp()
             UserPrompts::defaultTitle());
         return false;
     }
+    // A wait for another program (shuxia-cli) on the store is told on the status line.
+    StoreLock::setReporter([this](const QString &line) { m_statusLine.setText(line); });
     if (m_storeWriter.start(path))
         m_context.storeWriter = &m_storeWriter;
     setAcceptDrops(true);
@@ -171,6 +174,7 @@ void MainWindow::ShutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    StoreLock::setReporter({});
     // Edits and removals the user made must land before the process ends.
     m_storeWriter.finish();
     m_context.storeWriter = nullptr;

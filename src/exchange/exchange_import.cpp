@@ -6,6 +6,7 @@
 #include "store/db_connection.h"
 #include "store/source_store.h"
 #include "store/sqlite_statement.h"
+#include "store/store_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,7 +155,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
 
     Transaction transaction(db);
     if (!transaction.begin())
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(StoreLock::errorText(db));
     SqliteStatement insert(db, sql);
     if (!insert.isValid())
         return fail(insert.errorText());
@@ -172,10 +173,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         }
         for (size_t i = 0; i < fileColumns.size(); ++i) {
             if (!source->bind(fileColumns[i], statement, int(i) + 1))
-                return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                return fail(StoreLock::errorText(db));
         }
         if (sqlite3_step(statement) != SQLITE_DONE)
-            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            return fail(StoreLock::errorText(db));
         sqlite3_reset(statement);
         ++count;
         if (keepRows) {
@@ -194,7 +195,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
     if (!source->error().isEmpty())
         return failOnFile(source->error());
     if (!transaction.commit())
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(StoreLock::errorText(db));
 
     result.stored = true;
     result.count = count;

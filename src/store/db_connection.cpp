@@ -2,17 +2,16 @@
 
 #include "store/db_recordset.h"
 #include "store/sqlite_statement.h"
+#include "store/store_lock.h"
 
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 60000;
-
 QString errorOf(sqlite3 *db, int code)
 {
     if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
+        return StoreLock::errorText(db);
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
@@ -70,7 +69,8 @@ bool DbConnection::openFile(const QString &path)
         sqlite3_close_v2(raw);
         return false;
     }
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Another program may hold the write lock: wait for it, within a bound, and say so.
+    void *lockWait = StoreLock::install(raw);
     sqlite3_extended_result_codes(raw, 0);
     // A file that is not an SQLite database shows itself at the first read.
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
@@ -78,9 +78,15 @@ bool DbConnection::openFile(const QString &path)
     if (rc != SQLITE_OK) {
         setLastErrorText(QStringLiteral("无法打开数据库文件 %1: %2").arg(path, errorOf(raw, rc)));
         sqlite3_close_v2(raw);
+        StoreLock::release(lockWait);
         return false;
     }
-    m_db.reset(raw, [](sqlite3 *db) { sqlite3_close_v2(db); });
+    m_db.reset(raw, [lockWait](sqlite3 *db) {
+        // A statement still unfinalized keeps the handle alive; it must not wait on freed state.
+        sqlite3_busy_handler(db, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        StoreLock::release(lockWait);
+    });
     m_path = path;
     m_transactionLevel = 0;
     setLastErrorText(QString());

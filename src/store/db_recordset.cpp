@@ -3,6 +3,7 @@
 #include "store/db_connection.h"
 #include "store/record_criteria.h"
 #include "store/sqlite_statement.h"
+#include "store/store_lock.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -307,7 +308,7 @@ bool DbRecordset::AddNew()
         // One transaction for the whole run of additions, ended by Update or Close.
         const int rc = sqlite3_exec(d.db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            return setError(QString::fromUtf8(sqlite3_errmsg(d.db.get())));
+            return setError(StoreLock::errorText(d.db.get()));
         d.ownTransaction = true;
     }
     d.addFailed = false;

@@ -1,5 +1,7 @@
 #include "store/sqlite_statement.h"
 
+#include "store/store_lock.h"
+
 #include <sqlite3.h>
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql)
@@ -15,7 +17,7 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql)
         return;
     }
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        m_prepareError = QString::fromUtf8(sqlite3_errmsg(db));
+        m_prepareError = StoreLock::errorText(db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     } else if (!m_stmt) {
@@ -52,7 +54,7 @@ QString SqliteStatement::errorText() const
 {
     if (!m_stmt)
         return m_prepareError;
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return StoreLock::errorText(m_db);
 }
 
 bool SqliteStatement::bindText(int index, const QString &text)
