@@ -178,9 +178,11 @@ bool failed(DbConnection &connection, QString *error)
 
 } // namespace
 
-bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error)
+bool updateStatus(DbConnection &connection, qint64 id, const QString &url, const QString &status, QString *error)
 {
-    return connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ?"), {status, id})
+    return connection.Execute(
+               QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ? AND coalesce(直播地址, '') = ?"),
+               {status, id, url})
            || failed(connection, error);
 }
 
