@@ -93,6 +93,8 @@ void setReporter(Reporter reporter)
 {
     std::lock_guard lock(g_reporterMutex);
     g_reporter = std::move(reporter);
+    // A new listener has heard nothing yet.
+    g_announced.store(false);
 }
 
 namespace {
