@@ -4,6 +4,8 @@
 #include "store/sqlite_statement.h"
 #include "store/store_lock.h"
 
+#include <QElapsedTimer>
+
 #include <sqlite3.h>
 
 namespace {
@@ -73,8 +75,15 @@ bool DbConnection::openFile(const QString &path)
     void *lockWait = StoreLock::install(raw);
     sqlite3_extended_result_codes(raw, 0);
     // A file that is not an SQLite database shows itself at the first read.
-    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
-                      nullptr, nullptr);
+    // Turning a new store to WAL needs it to itself for a moment; a program opening it at the same
+    // time is refused without a wait, so the step is tried again within the lock bound.
+    QElapsedTimer clock;
+    clock.start();
+    while ((rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;",
+                              nullptr, nullptr, nullptr))
+               == SQLITE_BUSY
+           && clock.elapsed() < StoreLock::waitLimitMs())
+        sqlite3_sleep(10);
     if (rc != SQLITE_OK) {
         setLastErrorText(QStringLiteral("无法打开数据库文件 %1: %2").arg(path, errorOf(raw, rc)));
         sqlite3_close_v2(raw);

@@ -113,7 +113,7 @@ QString waitingText(int limitMs)
 
 QString gaveUpText(int limitMs)
 {
-    return QStringLiteral("数据库被其他程序占用，等待%1秒后放弃").arg(seconds(limitMs));
+    return QStringLiteral("数据库被其他程序占用，操作未完成（最多等待%1秒）").arg(seconds(limitMs));
 }
 
 void *install(sqlite3 *db)

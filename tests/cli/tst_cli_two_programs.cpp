@@ -90,6 +90,7 @@ private slots:
     void importWhileOtherWorks();
     void lockWaitBoundedAndTold_data();
     void lockWaitBoundedAndTold();
+    void twoStartsOnAnEmptyFolder();
 };
 
 void TestCliTwoPrograms::importWhileOtherWorks_data()
@@ -233,6 +234,26 @@ void TestCliTwoPrograms::lockWaitBoundedAndTold()
         QVERIFY2(errors.last().contains(StoreLock::gaveUpText(waitSeconds * 1000)), qPrintable(errors.last()));
     }
     QCOMPARE(scalar(store.connection, QStringLiteral("SELECT count(*) FROM 电视直播源")), rowsAfter);
+}
+
+// Two programs started at once on a folder without a store both make it: neither opens it half
+// written. The race is narrow, so the start is repeated.
+void TestCliTwoPrograms::twoStartsOnAnEmptyFolder()
+{
+    QTemporaryDir dir;
+    for (int round = 0; round < 25; ++round) {
+        const QString home = dir.filePath(QString::number(round));
+        QVERIFY(QDir().mkpath(home));
+        QProcess first, second;
+        startCli(first, inHome(home, {QStringLiteral("list")}));
+        startCli(second, inHome(home, {QStringLiteral("list")}));
+        for (QProcess *process : {&first, &second}) {
+            const CliResult result = finishCli(*process);
+            QVERIFY2(result.exitCode == 0 && result.err.isEmpty(),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(result.err)));
+        }
+        QCOMPARE(QDir(home).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliTwoPrograms)
