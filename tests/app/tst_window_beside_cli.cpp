@@ -124,7 +124,7 @@ void TestWindowBesideCli::removalDuringCliImport()
     window.context().commands.run(CommandId::DeleteFailed);
     QVERIFY(written.wait(60000));
     QCOMPARE(written.first().first().toBool(), true);
-    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
 
     QCOMPARE(scalar(m_other, QStringLiteral("SELECT count(*) FROM 电视直播源 WHERE 直播地址 LIKE '%/imp/%'")),

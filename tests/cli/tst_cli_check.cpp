@@ -303,7 +303,7 @@ void TestCliCheck::outcomesFollowTheirSource()
     QVERIFY(check.state() == QProcess::Running);
     QCOMPARE(runCli(inHome(store.dir.path(), {QStringLiteral("import"), listPath})).exitCode, 0);
 
-    QVERIFY(check.waitForFinished(30000));
+    QVERIFY(check.state() == QProcess::NotRunning || check.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(check.readAllStandardError()), QString());
     QCOMPARE(check.exitCode(), 0);
     const std::vector<SourceRow> rows = storedRows(store);

@@ -61,7 +61,8 @@ void startCli(QProcess &process, const QStringList &arguments)
 CliResult finishCli(QProcess &process, int timeoutMs = 60000)
 {
     CliResult result;
-    result.finished = process.waitForFinished(timeoutMs);
+    // A process that ended already is not waited for (waitForFinished() would answer false).
+    result.finished = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
     if (!result.finished) {
         process.kill();
         process.waitForFinished();
