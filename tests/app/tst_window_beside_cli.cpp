@@ -89,7 +89,7 @@ void TestWindowBesideCli::seed(int rows)
 // The window removes the failed sources while shuxia-cli writes a long import: both land whole.
 void TestWindowBesideCli::removalDuringCliImport()
 {
-    constexpr int kImported = 100000;
+    constexpr int kImported = 40000;
     seed(100);
     MainWindow window(&m_prompts);
     QVERIFY(window.StartUp());

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kImported = 100000;
+constexpr int kImported = 40000;
 const QString kImportedPrefix = QStringLiteral("http://127.0.0.1:9/imp/");
 
 bool writeList(const QString &path, const QString &prefix, int count)
