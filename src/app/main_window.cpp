@@ -9,6 +9,7 @@
 #include "base/ui/status_label.h"
 #include "exchange/jet_store_conversion.h"
 #include "store/source_store.h"
+#include "store/store_lock.h"
 #include "store/ui/grid_reload.h"
 #include "store/ui/source_grid.h"
 #include "store/ui/source_grid_view.h"
@@ -159,6 +160,8 @@ bool MainWindow::StartUp()
             QStringLiteral("节目源数据库是只读的 检测结果和修改都无法保存！请检查文件的写入权限: ")
                 + QDir::toNativeSeparators(path),
             UserPrompts::defaultTitle());
+    // A wait for another program (shuxia-cli) on the store is told on the status line.
+    StoreLock::setReporter([this](const QString &line) { m_statusLine.setText(line); });
     if (m_storeWriter.start(path))
         m_context.storeWriter = &m_storeWriter;
     setAcceptDrops(true);
@@ -178,6 +181,7 @@ void MainWindow::ShutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    StoreLock::setReporter({});
     // Edits and removals the user made must land before the process ends.
     m_storeWriter.finish();
     m_context.storeWriter = nullptr;

@@ -231,7 +231,7 @@ void CheckRun::FinishProbe(Slot &slot, ProbeRecord &probe, DbConnection &db, boo
     const QString text = probe.MeasurePictureSize();
     showRowStatus(probe.row(), text, probe.outcomeColour());
     if (!m_request.storePath.isEmpty())
-        stored = stored && db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, text);
+        stored = stored && db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, probe.row().url, text);
 }
 
 bool CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
@@ -239,7 +239,7 @@ bool CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
     const QString text = probe.outcomeText();
     if (text.isEmpty() || m_request.storePath.isEmpty())
         return true;
-    const bool stored = db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, text);
+    const bool stored = db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, probe.row().url, text);
     emit outcomeStored(probe.row().id, probe.decidedAtMs(), probeTickMs(), stored);
     return stored;
 }

@@ -1,7 +1,7 @@
 #include "cli/cli_commands.h"
 
-#include "check/check_run.h"
 #include "base/check_state.h"
+#include "check/check_run.h"
 #include "check/stream_probe.h"
 #include "cli/check_tally.h"
 #include "cli/cli_home.h"
@@ -68,20 +68,21 @@ std::optional<int> wholeNumber(const QString &text, int low, int high)
     return value;
 }
 
-// The finished rows whose text the store does not hold; rows removed meanwhile (by the window)
-// do not count. -1 when the store cannot be read.
-int outcomesNotStored(CliHome &home, const CheckTally &tally)
+// The finished rows whose text the store does not hold; rows removed or pointed at another
+// address meanwhile (by the window) do not count. -1 when the store cannot be read.
+int outcomesNotStored(CliHome &home, const CheckTally &tally, const QHash<qint64, const SourceRecord *> &probed)
 {
     std::vector<SourceRow> rows;
     if (!SourceStore::readAll(home.connection, rows))
         return -1;
-    QHash<qint64, QString> stored;
+    QHash<qint64, const SourceRecord *> stored;
     for (const SourceRow &row : rows)
-        stored.insert(row.record.id, row.record.status);
+        stored.insert(row.record.id, &row.record);
     int lost = 0;
     for (const CheckTally::FinishedRow &row : tally.finishedRows()) {
-        const auto it = stored.constFind(row.id);
-        if (it != stored.cend() && *it != row.status)
+        const SourceRecord *now = stored.value(row.id);
+        const SourceRecord *then = probed.value(row.id);
+        if (now && then && now->url == then->url && now->status != row.status)
             ++lost;
     }
     return lost;
@@ -221,7 +222,7 @@ int checkSources(const ParsedCommand &command)
     CliOutput::line(CheckProgress::countsLine(tally.counts(), clock.elapsed()));
     // The run does not report a write the store refused; a check whose outcomes are not in the
     // store has failed, however well the streams played.
-    if (const int lost = outcomesNotStored(home, tally); lost != 0) {
+    if (const int lost = outcomesNotStored(home, tally, records); lost != 0) {
         if (lost < 0)
             CliOutput::error(QStringLiteral("无法读回检测结果: ") + home.connection.LastError());
         else

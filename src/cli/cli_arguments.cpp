@@ -9,6 +9,7 @@ namespace CliArguments {
 namespace {
 
 const QString kTool = QStringLiteral("shuxia-cli");
+constexpr int kMaxWaitSeconds = 86400;
 
 std::vector<CommandSpec> makeCommands()
 {
@@ -218,6 +219,20 @@ ParseResult parse(const QStringList &arguments)
             parsed.home = *value;
             continue;
         }
+        if (name == QStringLiteral("wait")) {
+            if (!value) {
+                if (i + 1 >= arguments.size())
+                    return fail(QStringLiteral("选项 --wait 缺少秒数"));
+                value = arguments[++i];
+            }
+            bool ok = false;
+            const int seconds = value->trimmed().toInt(&ok, 10);
+            if (!ok || seconds < 0 || seconds > kMaxWaitSeconds)
+                return fail(
+                    QStringLiteral("--wait 须是 0 到 %1 的整数（秒），不是“%2”").arg(kMaxWaitSeconds).arg(*value));
+            parsed.waitSeconds = seconds;
+            continue;
+        }
         // Whether the next argument is this option's value depends on the command, so the
         // command's own options follow it.
         if (positional.isEmpty())
@@ -291,7 +306,8 @@ QString helpText(const QString &commandName)
         text += QStringLiteral(
             "在程序文件夹的 节目源.mdb 与 pz.ini 上工作，与窗口程序相同。程序文件夹是 --home 给出的文件夹，\n"
             "否则是环境变量 SHUXIA_HOME 给出的，否则是本程序所在的文件夹；该文件夹不可写时 (例如装自软件包)\n"
-            "是 ~/.local/share/shuxia。\n\n命令:\n");
+            "是 ~/.local/share/shuxia。\n"
+            "另一个程序正在写入 节目源.mdb 时等待它完成，最多 --wait 秒（默认 60 秒），超过则放弃并报错。\n\n命令:\n");
         for (const CommandSpec &c : commands())
             text += QStringLiteral("  %1  %2\n").arg(c.name.leftJustified(8), c.summary);
         text += QStringLiteral("\n各命令的说明: %1 命令 --help\n").arg(kTool);
@@ -311,6 +327,9 @@ QString helpText(const QString &commandName)
     for (const OptionSpec &option : command->options)
         rows.emplace_back(optionSynopsis(option), option.help);
     rows.emplace_back(QStringLiteral("--home 文件夹"), QStringLiteral("程序文件夹（节目源.mdb 与 pz.ini 所在）"));
+    rows.emplace_back(
+        QStringLiteral("--wait 秒"),
+        QStringLiteral("节目源.mdb 正被其他程序（窗口或另一个 shuxia-cli）写入时最多等待的秒数，默认 60"));
     rows.emplace_back(QStringLiteral("--help"), QStringLiteral("显示本说明"));
     int width = 0;
     for (const auto &[synopsis, help] : rows)

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-// The command line of shuxia-cli: "[--home DIR] COMMAND [ARGUMENTS] [OPTIONS]", options in any
+// The command line of shuxia-cli: "[--home DIR] [--wait SECONDS] COMMAND [ARGUMENTS] [OPTIONS]", options in any
 // place, as "--name value" or "--name=value"; "--" ends the options.
 namespace CliArguments {
 
@@ -44,6 +44,7 @@ struct ParsedCommand
 {
     QString command;                    // empty: none given
     QString home;                       // --home, empty when not given
+    std::optional<int> waitSeconds;     // --wait: the longest wait for another program's lock
     bool help = false;                  // --help or -h, or the command "help"
     std::map<QString, QString> options; // name -> value ("" for a flag); the last one given wins
     QStringList arguments;              // positional arguments after the command

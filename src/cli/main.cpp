@@ -2,6 +2,7 @@
 #include "cli/cli_arguments.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
+#include "store/store_lock.h"
 
 #include <QCoreApplication>
 
@@ -16,5 +17,9 @@ int main(int argc, char **argv)
         CliOutput::error(parsed.error);
         return CliArguments::kExitUsage;
     }
+    // A wait for the window or another shuxia-cli is told once on stderr, and has its bound.
+    if (parsed.parsed->waitSeconds)
+        StoreLock::setWaitLimitMs(*parsed.parsed->waitSeconds * 1000);
+    StoreLock::setReporter([](const QString &line) { CliOutput::error(line); });
     return CliCommands::run(*parsed.parsed);
 }

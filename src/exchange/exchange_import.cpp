@@ -7,6 +7,7 @@
 #include "store/db_connection.h"
 #include "store/source_store.h"
 #include "store/sqlite_statement.h"
+#include "store/store_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -395,7 +396,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
 
     Transaction transaction(db);
     if (!transaction.begin())
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(StoreLock::errorText(db));
     SqliteStatement insert(db, sql);
     if (!insert.isValid())
         return fail(insert.errorText());
@@ -414,10 +415,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         }
         for (size_t i = 0; i < fileColumns.size(); ++i) {
             if (!source->bind(fileColumns[i], statement, int(i) + 1))
-                return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                return fail(StoreLock::errorText(db));
         }
         if (sqlite3_step(statement) != SQLITE_DONE)
-            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            return fail(StoreLock::errorText(db));
         sqlite3_reset(statement);
         if (count == 0)
             firstId = sqlite3_last_insert_rowid(db);
@@ -444,7 +445,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             return fail(failure);
     }
     if (!transaction.commit())
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(StoreLock::errorText(db));
 
     result.stored = true;
     result.count = count;

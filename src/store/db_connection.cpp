@@ -3,12 +3,13 @@
 #include "store/db_recordset.h"
 #include "store/sqlite_statement.h"
 #include "store/store_errors.h"
+#include "store/store_lock.h"
+
+#include <QElapsedTimer>
 
 #include <sqlite3.h>
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 60000;
 
 QString errorOf(sqlite3 *db, int code)
 {
@@ -79,17 +80,31 @@ bool DbConnection::openFile(const QString &path)
         sqlite3_close_v2(raw);
         return false;
     }
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Another program may hold the write lock: wait for it, within a bound, and say so.
+    void *lockWait = StoreLock::install(raw);
     sqlite3_extended_result_codes(raw, 0);
     // A file that is not an SQLite database shows itself at the first read.
-    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
-                      nullptr, nullptr);
+    // Turning a new store to WAL needs it to itself for a moment; a program opening it at the same
+    // time is refused without a wait, so the step is tried again within the lock bound.
+    QElapsedTimer clock;
+    clock.start();
+    while ((rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;",
+                              nullptr, nullptr, nullptr))
+               == SQLITE_BUSY
+           && clock.elapsed() < StoreLock::waitLimitMs())
+        sqlite3_sleep(10);
     if (rc != SQLITE_OK) {
         setLastErrorText(openFailure(path, errorOf(raw, rc)));
         sqlite3_close_v2(raw);
+        StoreLock::release(lockWait);
         return false;
     }
-    m_db.reset(raw, [](sqlite3 *db) { sqlite3_close_v2(db); });
+    m_db.reset(raw, [lockWait](sqlite3 *db) {
+        // A statement still unfinalized keeps the handle alive; it must not wait on freed state.
+        sqlite3_busy_handler(db, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        StoreLock::release(lockWait);
+    });
     m_path = path;
     m_transactionLevel = 0;
     setLastErrorText(QString());

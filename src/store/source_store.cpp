@@ -5,10 +5,16 @@
 #include "store/db_recordset.h"
 #include "store/sqlite_statement.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace SourceStore {
 
@@ -23,10 +29,29 @@ QByteArray templateBytes()
 bool writeTemplate(const QString &path)
 {
     const QByteArray bytes = templateBytes();
-    QFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (bytes.isEmpty())
         return false;
-    return file.write(bytes) == bytes.size() && file.flush();
+    // The store appears whole or not at all: another program starting at the same moment must
+    // never open it half written. It is written beside its place and linked there, which fails
+    // when a store is there already.
+    const QString part = QStringLiteral("%1.%2-%3.part")
+                             .arg(path)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::global()->generate());
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    bool placed = false;
+    if (written) {
+        placed = ::link(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
+        // A file system without hard links: a rename that refuses an existing store.
+        if (!placed && errno != EEXIST)
+            placed = QFile::rename(part, path);
+    }
+    QFile::remove(part);
+    return placed;
 }
 
 QString openStore(DbConnection &connection, const QString &path)
@@ -184,9 +209,11 @@ bool failed(DbConnection &connection, QString *error)
 
 } // namespace
 
-bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error)
+bool updateStatus(DbConnection &connection, qint64 id, const QString &url, const QString &status, QString *error)
 {
-    return connection.Execute(QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ?"), {status, id})
+    return connection.Execute(
+               QStringLiteral("UPDATE 电视直播源 SET 检测信息 = ? WHERE ID = ? AND coalesce(直播地址, '') = ?"),
+               {status, id, url})
            || failed(connection, error);
 }
 

@@ -50,7 +50,10 @@ bool upgradeSchema(DbConnection &connection, QString *error = nullptr);
 bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error = nullptr);
 
 // The writes by ID; false with the store's reason in error when refused.
-bool updateStatus(DbConnection &connection, qint64 id, const QString &status, QString *error = nullptr);
+// A check outcome is about the address that was probed: it is written only while the record still
+// holds url. A record another program removed or pointed elsewhere meanwhile is left alone.
+bool updateStatus(DbConnection &connection, qint64 id, const QString &url, const QString &status,
+                  QString *error = nullptr);
 bool updateEditableFields(DbConnection &connection, qint64 id, const QString &name, const QString &url,
                           const QString &addTime, QString *error = nullptr);
 

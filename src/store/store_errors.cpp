@@ -1,5 +1,7 @@
 #include "store/store_errors.h"
 
+#include "store/store_lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,9 @@ QString lastError(sqlite3 *db)
 {
     const QString text = QString::fromUtf8(sqlite3_errmsg(db));
     switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+        // The other program kept its lock past our bound.
+        return StoreLock::errorText(db);
     case SQLITE_READONLY:
         return QStringLiteral("节目源数据库是只读的，无法写入（%1）").arg(text);
     case SQLITE_FULL:

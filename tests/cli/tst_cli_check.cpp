@@ -60,6 +60,7 @@ private slots:
     void settingsAndOptions();
     void interruptKeepsTheOpenProbe();
     void refusedWriteFails();
+    void outcomesFollowTheirSource();
 };
 
 // A list goes in through import, is checked one at a time and four at a time with the same
@@ -268,6 +269,53 @@ void TestCliCheck::refusedWriteFails()
     QVERIFY2(result.err.contains(QStringLiteral("2 条检测结果未能存入")), qPrintable(result.err));
     for (const SourceRow &row : storedRows(store))
         QCOMPARE(row.record.status, QStringLiteral("旧"));
+}
+
+// Another program works on the store while the check runs: it points one row at another address
+// (as an edit in the window does), deletes one, clears and imports afresh. An outcome belongs to
+// the address that was probed: it lands neither on the edited row nor on a new row, and rows
+// gone meanwhile do not make the check fail.
+void TestCliCheck::outcomesFollowTheirSource()
+{
+    TempStore store;
+    const std::vector<qint64> ids = store.add({{QStringLiteral("改"), m_peers.silent(0), QString()},
+                                               {QStringLiteral("删"), m_peers.silent(1), QString()},
+                                               {QStringLiteral("留"), m_peers.silent(2), QString()}});
+    QProcess check;
+    prepareCli(check);
+    check.setArguments(
+        inHome(store.dir.path(), {QStringLiteral("check"), QStringLiteral("--all"), QStringLiteral("--jobs"),
+                                  QStringLiteral("3"), QStringLiteral("--timeout"), QStringLiteral("2500")}));
+    check.start();
+    // The rows are read once the first line is out; the silent peers keep every probe open.
+    while (!check.canReadLine() && check.waitForReadyRead(20000)) {
+    }
+    QVERIFY2(check.readLine().startsWith("开始检测: 3 条"), "the check did not start");
+    const QString edited = m_peers.validTs(7);
+    QVERIFY(SourceStore::updateEditableFields(store.connection, ids[0], QStringLiteral("改"), edited,
+                                              QStringLiteral("2014年7月6日")));
+    QVERIFY(SourceStore::deleteIds(store.connection, {ids[1]}));
+    const QString listPath = store.dir.filePath(QStringLiteral("again.txt"));
+    QFile list(listPath);
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QStringLiteral("新1,%1\r\n新2,%2\r\n").arg(m_peers.silent(1), m_peers.silent(2)).toUtf8());
+    list.close();
+    QVERIFY(check.state() == QProcess::Running);
+    QCOMPARE(runCli(inHome(store.dir.path(), {QStringLiteral("import"), listPath})).exitCode, 0);
+
+    QVERIFY(check.state() == QProcess::NotRunning || check.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(check.readAllStandardError()), QString());
+    QCOMPARE(check.exitCode(), 0);
+    const std::vector<SourceRow> rows = storedRows(store);
+    QCOMPARE(rows.size(), size_t(4));
+    QCOMPARE(rows[0].record.url, edited);
+    QCOMPARE(rows[0].record.status, QString());
+    QCOMPARE(rows[1].record.id, ids[2]);
+    QCOMPARE(rows[1].record.status, QStringLiteral("超时"));
+    for (size_t i = 2; i < rows.size(); ++i) {
+        QVERIFY(rows[i].record.id > ids[2]);
+        QCOMPARE(rows[i].record.status, QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliCheck)

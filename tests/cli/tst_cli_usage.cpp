@@ -60,6 +60,12 @@ void TestCliUsage::rejected_data()
         QStringLiteral("1 到 64"));
     row("zero time-out", {QStringLiteral("check"), QStringLiteral("--timeout"), QStringLiteral("0")}, 2,
         QStringLiteral("--timeout"));
+    row("lock wait not a number", {QStringLiteral("--wait"), QStringLiteral("soon"), QStringLiteral("list")}, 2,
+        QStringLiteral("--wait 须是 0 到 86400"));
+    row("negative lock wait", {QStringLiteral("list"), QStringLiteral("--wait=-1")}, 2,
+        QStringLiteral("--wait 须是 0 到 86400"));
+    row("lock wait without seconds", {QStringLiteral("list"), QStringLiteral("--wait")}, 2,
+        QStringLiteral("--wait 缺少秒数"));
     row("purge without a status", {QStringLiteral("purge")}, 2, QStringLiteral("--status failed"));
     row("purge of valid sources", {QStringLiteral("purge"), QStringLiteral("--status"), QStringLiteral("valid")}, 2,
         QStringLiteral("failed|timeout"));

@@ -296,7 +296,7 @@ void TestDbConnection::twoThreadsWritingKeepEveryRow()
         DbConnection own;
         QVERIFY(own.OpenJet(store.path));
         for (int i = 0; i < 50; ++i)
-            QVERIFY(SourceStore::updateStatus(own, ids[0], QStringLiteral("有效 %1MS").arg(i)));
+            QVERIFY(SourceStore::updateStatus(own, ids[0], QStringLiteral("u"), QStringLiteral("有效 %1MS").arg(i)));
     });
     importer.join();
     checker.join();
