@@ -7,6 +7,7 @@
 #include "store/db_connection.h"
 #include "store/source_store.h"
 #include "store/sqlite_statement.h"
+#include "store/store_errors.h"
 #include "store/store_lock.h"
 
 #include <QDir>
@@ -85,7 +86,6 @@ private:
     bool m_open = false;
 };
 
-constexpr int kBusyTimeoutMs = 60000; // as long as the program's other store connections wait
 constexpr int kCancelCheckSteps = 20000;
 
 // A file name as a read-only SQLite URI: the characters a URI gives a meaning are escaped, and an
@@ -113,7 +113,11 @@ QByteArray readOnlyUri(const QString &path)
 class AttachingStore
 {
 public:
-    ~AttachingStore() { sqlite3_close_v2(m_db); }
+    ~AttachingStore()
+    {
+        sqlite3_close_v2(m_db);
+        StoreLock::release(m_lockWait);
+    }
 
     bool open(const QString &storePath, QString *error)
     {
@@ -121,7 +125,8 @@ public:
         const int rc = sqlite3_open_v2(file.constData(), &m_db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            // Another program's write lock is waited for as on every store connection.
+            m_lockWait = StoreLock::install(m_db);
             if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;",
                              nullptr, nullptr, nullptr)
                 == SQLITE_OK)
@@ -146,6 +151,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    void *m_lockWait = nullptr;
 };
 
 // Add times and statuses repeat: the last few distinct values are shared instead of decoded again.
@@ -396,7 +402,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
 
     Transaction transaction(db);
     if (!transaction.begin())
-        return fail(StoreLock::errorText(db));
+        return fail(StoreErrors::lastError(db));
     SqliteStatement insert(db, sql);
     if (!insert.isValid())
         return fail(insert.errorText());
@@ -415,10 +421,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         }
         for (size_t i = 0; i < fileColumns.size(); ++i) {
             if (!source->bind(fileColumns[i], statement, int(i) + 1))
-                return fail(StoreLock::errorText(db));
+                return fail(StoreErrors::lastError(db));
         }
         if (sqlite3_step(statement) != SQLITE_DONE)
-            return fail(StoreLock::errorText(db));
+            return fail(StoreErrors::lastError(db));
         sqlite3_reset(statement);
         if (count == 0)
             firstId = sqlite3_last_insert_rowid(db);
@@ -445,7 +451,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             return fail(failure);
     }
     if (!transaction.commit())
-        return fail(StoreLock::errorText(db));
+        return fail(StoreErrors::lastError(db));
 
     result.stored = true;
     result.count = count;

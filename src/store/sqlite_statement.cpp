@@ -17,7 +17,7 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql)
         return;
     }
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        m_prepareError = StoreLock::errorText(db);
+        m_prepareError = StoreErrors::lastError(db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     } else if (!m_stmt) {
