@@ -1,6 +1,7 @@
 #include "check/check_run.h"
 
 #include "base/check_state.h"
+#include "base/heap_tuning.h"
 #include "base/settings.h"
 #include "base/status_line.h"
 #include "check/stream_probe.h"
@@ -57,6 +58,7 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_count = 0;
     m_finishedRows.store(0);
     m_notStored.store(0);
+    m_released.store(0);
     m_threadDone.store(false);
 
     m_state.stopRequested.store(0);
@@ -99,6 +101,9 @@ void CheckRun::runBody()
     for (std::thread &worker : workers)
         worker.join();
     m_state.runActive.store(0);
+    // Every player is gone: what their threads freed goes back, so the next run starts as lean.
+    if (!stopRequested())
+        returnFreeHeapToSystem();
 
     m_state.stopRequested.store(1);
     const int count = m_count;
@@ -161,6 +166,11 @@ void CheckRun::releasePlayer(ProbeRecord &probe)
     const qint64 start = probeTickMs();
     probe.ReleasePlayer();
     emit playerReleased(probe.row().id, probeTickMs() - start);
+    // The heaps keep what players' threads freed and, source after source, fragment further.
+    // Handing the free room back now and then bounds the run's memory by the probes at once,
+    // whatever the length of the list.
+    if ((m_released.fetch_add(1) + 1) % kReleasesPerHeapReturn == 0 && !stopRequested())
+        returnFreeHeapToSystem();
 }
 
 bool CheckRun::takeNextRow(ProbeRow &row)
