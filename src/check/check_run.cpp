@@ -59,6 +59,7 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_finishedRows.store(0);
     m_notStored.store(0);
     m_released.store(0);
+    m_heapReturnDue.store(false);
     m_threadDone.store(false);
 
     m_state.stopRequested.store(0);
@@ -154,6 +155,11 @@ void CheckRun::workerLoop(int slotIndex)
             m_notStored.fetch_add(1);
         rowDone();
         finished = std::move(probe);
+        // The heaps keep what players' threads freed and, source after source, fragment further.
+        // Handing the free room back now and then bounds the run's memory by the probes at once,
+        // whatever the length of the list. Done between rows, so no probe's start waits for it.
+        if (m_heapReturnDue.exchange(false) && !stopRequested())
+            returnFreeHeapToSystem();
     }
     if (finished)
         releasePlayer(*finished);
@@ -166,11 +172,8 @@ void CheckRun::releasePlayer(ProbeRecord &probe)
     const qint64 start = probeTickMs();
     probe.ReleasePlayer();
     emit playerReleased(probe.row().id, probeTickMs() - start);
-    // The heaps keep what players' threads freed and, source after source, fragment further.
-    // Handing the free room back now and then bounds the run's memory by the probes at once,
-    // whatever the length of the list.
-    if ((m_released.fetch_add(1) + 1) % kReleasesPerHeapReturn == 0 && !stopRequested())
-        returnFreeHeapToSystem();
+    if ((m_released.fetch_add(1) + 1) % kReleasesPerHeapReturn == 0)
+        m_heapReturnDue.store(true);
 }
 
 bool CheckRun::takeNextRow(ProbeRow &row)

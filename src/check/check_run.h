@@ -111,6 +111,7 @@ private:
     std::atomic<int> m_finishedRows{0};
     std::atomic<int> m_notStored{0};
     std::atomic<int> m_released{0}; // players released in this run
+    std::atomic<bool> m_heapReturnDue{false};
     std::atomic<bool> m_threadDone{false};
 
     std::mutex m_doneMutex; // wakes wait() at the end of the run
