@@ -43,7 +43,7 @@ private slots:
 
 void TestHeapTuning::reserveCarriesHugePageAdvice()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("the sanitizer's allocator does not use the heap that is tuned");
 #elif !defined(__linux__) || !defined(__GLIBC__)
     QSKIP("glibc on Linux only");
@@ -71,7 +71,7 @@ void TestHeapTuning::reserveCarriesHugePageAdvice()
 // Twenty threads allocate at the same time; each would open a heap of its own without the cap.
 void TestHeapTuning::threadsShareAFewHeaps()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("the sanitizer's allocator has no glibc heaps");
 #elif !defined(__linux__) || !defined(__GLIBC__)
     QSKIP("glibc on Linux only");
@@ -110,7 +110,7 @@ void TestHeapTuning::threadsShareAFewHeaps()
 // 64 MB of small blocks freed below one block still in use stay resident until handed back.
 void TestHeapTuning::freeRoomGoesBackToTheSystem()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("the sanitizer's allocator does not use the heap that is handed back");
 #elif !defined(__linux__) || !defined(__GLIBC__)
     QSKIP("glibc on Linux only");
