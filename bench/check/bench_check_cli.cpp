@@ -2,13 +2,15 @@
 // store with N sources in a fresh home and runs `shuxia-cli check --all` over it as a child process,
 // so that the figure is the program's own (the peers' buffers live in this process, not in it).
 // Usage: bench_check_cli --cli PATH [--sources N] [--jobs J] [--wait MS]
-// Prints one line: sources, jobs, wall, the child's peak resident memory and its exit code.
+// Prints one line: sources, jobs, wall, the child's peak resident memory, its exit code and its
+// own count line (verdicts: under heavy load more playing sources time out).
 #include "peers/stream_peers.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -48,9 +50,9 @@ bool fillStore(const QString &storePath, const StreamPeers &peers, int sources)
     return connection.CommitTrans();
 }
 
-// Runs the program with its output thrown away; returns its exit code (-1: it did not end
+// Runs the program with its output going to outputPath; returns its exit code (-1: it did not end
 // normally) and its peak resident memory in KiB.
-int runChild(const std::vector<QByteArray> &arguments, long &peakKb)
+int runChild(const std::vector<QByteArray> &arguments, const QByteArray &outputPath, long &peakKb)
 {
     std::vector<char *> argv;
     for (const QByteArray &argument : arguments)
@@ -58,7 +60,8 @@ int runChild(const std::vector<QByteArray> &arguments, long &peakKb)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -109,8 +112,13 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     long peakKb = 0;
-    const int exitCode = runChild(childArguments, peakKb);
-    std::printf("sources=%d jobs=%d wait_ms=%d wall_s=%.2f peak_mb=%.0f exit=%d\n", sources, jobs, waitMs,
-                double(clock.elapsed()) / 1000.0, double(peakKb) / 1024.0, exitCode);
+    const QString outputPath = home.path() + QStringLiteral("/output.txt");
+    const int exitCode = runChild(childArguments, outputPath.toLocal8Bit(), peakKb);
+    const double wallS = double(clock.elapsed()) / 1000.0;
+    QFile output(outputPath);
+    const QByteArrayList lines =
+        output.open(QIODevice::ReadOnly) ? output.readAll().trimmed().split('\n') : QByteArrayList{};
+    std::printf("sources=%d jobs=%d wait_ms=%d wall_s=%.2f peak_mb=%.0f exit=%d counts: %s\n", sources, jobs, waitMs,
+                wallS, double(peakKb) / 1024.0, exitCode, lines.isEmpty() ? "" : lines.last().constData());
     return exitCode == 0 ? 0 : 1;
 }

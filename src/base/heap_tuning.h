@@ -17,7 +17,8 @@ void useHugePagesForHeap(std::size_t reserveBytes = kHeapReserveBytes);
 void limitThreadHeaps();
 
 // Hands the free room inside every heap back to the system; what is in use stays where it is, and
-// keepTopBytes of free room at the top of the main heap stay mapped (its reserve). It takes each
+// keepTopBytes of free room at the top of the main heap stay mapped (its reserve; with 0 the main
+// heap shrinks to what it holds, and later growth comes without the huge-page advice). It takes each
 // heap's lock in turn and costs a few hundred milliseconds on a large heap: call it between
 // pieces of work, never per allocation.
 void returnFreeHeapToSystem(std::size_t keepTopBytes = kHeapReserveBytes);

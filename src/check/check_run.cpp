@@ -102,9 +102,10 @@ void CheckRun::runBody()
     for (std::thread &worker : workers)
         worker.join();
     m_state.runActive.store(0);
-    // Every player is gone: what their threads freed goes back, so the next run starts as lean.
+    // Every player is gone: what their threads freed goes back, the free top of the main heap
+    // too (players' threads use that heap as well), so the next run starts as lean as this one.
     if (!stopRequested())
-        returnFreeHeapToSystem();
+        returnFreeHeapToSystem(0);
 
     m_state.stopRequested.store(1);
     const int count = m_count;
