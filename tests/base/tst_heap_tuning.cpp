@@ -19,7 +19,7 @@
 
 namespace {
 
-qint64 residentKb()
+[[maybe_unused]] qint64 residentKb() // unused where the tests below are skipped
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
