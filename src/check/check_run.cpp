@@ -60,6 +60,7 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_notStored.store(0);
     m_released.store(0);
     m_heapReturnDue.store(false);
+    m_releasesPerHeapReturn = std::max(kReleasesPerHeapReturn, kReleasesPerHeapReturnPerJob * m_request.jobs);
     m_threadDone.store(false);
 
     m_state.stopRequested.store(0);
@@ -173,7 +174,7 @@ void CheckRun::releasePlayer(ProbeRecord &probe)
     const qint64 start = probeTickMs();
     probe.ReleasePlayer();
     emit playerReleased(probe.row().id, probeTickMs() - start);
-    if ((m_released.fetch_add(1) + 1) % kReleasesPerHeapReturn == 0)
+    if ((m_released.fetch_add(1) + 1) % m_releasesPerHeapReturn == 0)
         m_heapReturnDue.store(true);
 }
 
