@@ -12,6 +12,7 @@
 int main(int argc, char **argv)
 {
     useHugePagesForHeap();
+    limitThreadHeaps(); // check runs: hundreds of players, each with threads of its own
     prepareWebEngineEnvironment();
     // The web engine shares its OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

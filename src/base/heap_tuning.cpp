@@ -1,5 +1,6 @@
 #include "base/heap_tuning.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,5 +32,24 @@ void useHugePagesForHeap(std::size_t reserveBytes)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE); // advice only: failure is harmless
 #else
     (void)reserveBytes;
+#endif
+}
+
+void limitThreadHeaps()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // A handful of heaps is enough to keep threads from queueing on one lock.
+    const int heaps = int(std::clamp(2 * cores, 2L, 8L));
+    mallopt(M_ARENA_MAX, heaps);
+#endif
+}
+
+void returnFreeHeapToSystem(std::size_t keepTopBytes)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    malloc_trim(keepTopBytes);
+#else
+    (void)keepTopBytes;
 #endif
 }

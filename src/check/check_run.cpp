@@ -1,6 +1,7 @@
 #include "check/check_run.h"
 
 #include "base/check_state.h"
+#include "base/heap_tuning.h"
 #include "base/settings.h"
 #include "base/status_line.h"
 #include "check/stream_probe.h"
@@ -57,6 +58,9 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_count = 0;
     m_finishedRows.store(0);
     m_notStored.store(0);
+    m_released.store(0);
+    m_heapReturnDue.store(false);
+    m_releasesPerHeapReturn = std::max(kReleasesPerHeapReturn, kReleasesPerHeapReturnPerJob * m_request.jobs);
     m_threadDone.store(false);
 
     m_state.stopRequested.store(0);
@@ -99,6 +103,10 @@ void CheckRun::runBody()
     for (std::thread &worker : workers)
         worker.join();
     m_state.runActive.store(0);
+    // Every player is gone: what their threads freed goes back, the free top of the main heap
+    // too (players' threads use that heap as well), so the next run starts as lean as this one.
+    if (!stopRequested())
+        returnFreeHeapToSystem(0);
 
     m_state.stopRequested.store(1);
     const int count = m_count;
@@ -149,6 +157,11 @@ void CheckRun::workerLoop(int slotIndex)
             m_notStored.fetch_add(1);
         rowDone();
         finished = std::move(probe);
+        // The heaps keep what players' threads freed and, source after source, fragment further.
+        // Handing the free room back now and then bounds the run's memory by the probes at once,
+        // whatever the length of the list. Done between rows, so no probe's start waits for it.
+        if (m_heapReturnDue.exchange(false) && !stopRequested())
+            returnFreeHeapToSystem();
     }
     if (finished)
         releasePlayer(*finished);
@@ -161,6 +174,8 @@ void CheckRun::releasePlayer(ProbeRecord &probe)
     const qint64 start = probeTickMs();
     probe.ReleasePlayer();
     emit playerReleased(probe.row().id, probeTickMs() - start);
+    if ((m_released.fetch_add(1) + 1) % m_releasesPerHeapReturn == 0)
+        m_heapReturnDue.store(true);
 }
 
 bool CheckRun::takeNextRow(ProbeRow &row)

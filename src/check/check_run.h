@@ -40,6 +40,11 @@ class CheckRun : public QObject, private ProbeReporter
     Q_OBJECT
 public:
     static constexpr int kMaxJobs = 64;
+    // Players released between two hand-backs of the heaps' free room to the system: at least
+    // this many, and more with more probes at once (each hand-back holds up every thread that
+    // allocates meanwhile, and with many probes those are many).
+    static constexpr int kReleasesPerHeapReturn = 128;
+    static constexpr int kReleasesPerHeapReturnPerJob = 8;
 
     CheckRun(StreamProbe &engine, CheckState &state, const Settings &settings, StatusLine *statusLine,
              QObject *parent = nullptr);
@@ -108,6 +113,9 @@ private:
     int m_count = 0;          // rows taken
     std::atomic<int> m_finishedRows{0};
     std::atomic<int> m_notStored{0};
+    std::atomic<int> m_released{0}; // players released in this run
+    std::atomic<bool> m_heapReturnDue{false};
+    int m_releasesPerHeapReturn = kReleasesPerHeapReturn;
     std::atomic<bool> m_threadDone{false};
 
     std::mutex m_doneMutex; // wakes wait() at the end of the run

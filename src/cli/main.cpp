@@ -10,6 +10,7 @@ int main(int argc, char **argv)
 {
     // Imports and exports of a million sources are millions of small allocations.
     useHugePagesForHeap();
+    limitThreadHeaps(); // check runs: hundreds of players, each with threads of its own
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("shuxia-cli"));
     const CliArguments::ParseResult parsed = CliArguments::parse(QCoreApplication::arguments().mid(1));

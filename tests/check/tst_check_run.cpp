@@ -264,6 +264,54 @@ private slots:
         QCOMPARE(h.recorder.statusTexts().last(), QStringLiteral("节目源检测完毕！  共检测:2条"));
     }
 
+    // Catches players, media, sockets or threads that outlive their run: after each of two runs
+    // over every kind of source, eight at a time, the process holds as many descriptors and
+    // threads as after the first (libVLC may keep what it set up once for the instance; the
+    // peers may still be closing their side of a connection when the first count is taken).
+    void runsLeaveNoDescriptorsOrThreads()
+    {
+        Harness h(m_engine);
+        const QString urls[] = {m_peers.validTs(), m_peers.audioOnlyTs(), m_peers.hlsPlaylist(), m_peers.notFound(),
+                                m_peers.refused(), m_peers.silent(),      m_peers.htmlPage()};
+        QList<std::tuple<QString, QString, QString>> records;
+        for (int i = 0; i < 21; ++i)
+            records << std::make_tuple(QStringLiteral("台%1").arg(i + 1), urls[i % 7], QString());
+        h.store.add(records);
+        const auto openFds = [] {
+            return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+        };
+        const auto threads = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return -1;
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("Threads:"))
+                    return line.mid(8).trimmed().toInt();
+            return -1;
+        };
+        qsizetype fdsAfterFirst = 0;
+        int threadsAfterFirst = 0;
+        for (int run = 1; run <= 2; ++run) {
+            QVERIFY(h.start(CheckMode::All, QString(), 8));
+            QVERIFY(h.run->wait(60000));
+            QCOMPARE(int(h.recorder.startedIds().size()), 21 * run);
+            QCOMPARE(h.state.playersAlive.load(), 0);
+            if (run == 1) {
+                // The peers close their side of each connection from their own thread.
+                QTest::qWait(500);
+                fdsAfterFirst = openFds();
+                threadsAfterFirst = threads();
+                QVERIFY(threadsAfterFirst > 0);
+                continue;
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(openFds() <= fdsAfterFirst,
+                                      qPrintable(QStringLiteral("%1 > %2").arg(openFds()).arg(fdsAfterFirst)), 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(threads() <= threadsAfterFirst,
+                                      qPrintable(QStringLiteral("%1 > %2").arg(threads()).arg(threadsAfterFirst)),
+                                      5000);
+        }
+    }
+
     // Two runs never share the state: a second start is refused while the first one's threads live.
     void secondRunWaitsForTheFirst()
     {
