@@ -88,6 +88,8 @@ void TestExchangeBadInput::refusedWithReasonAndNothingStored_data()
         QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
         truncate(p, 4096 * 3);
     }) << "Jet";
+    QTest::newRow("Jet signature and nothing after it")
+        << Maker([](const QString &p) { writeBytes(p, QByteArray("\0\1\0\0Standard Jet DB", 19)); }) << "不完整";
     QTest::newRow("SQLite without the table")
         << Maker([](const QString &p) { execute(p, "CREATE TABLE 其他 (ID INTEGER PRIMARY KEY, 节目名称 TEXT)"); })
         << "没有数据表 电视直播源";
