@@ -10,8 +10,10 @@ seconds=${1:-60}
 shift || true
 build=$root/build-fuzz
 
+# Library assertions on, as in the test builds: a bound broken inside Qt's or the standard
+# library's inline code is a finding too.
 cmake -S "$root" -B "$build" -G Ninja -DSHUXIA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS" >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" || exit 1
 
 targets=("$@")
