@@ -1,6 +1,7 @@
-// The M3U and TVBox readers and the format recognition on any text: every entry has a trimmed
-// address with "://" and no line end, a TVBox address carries no "$note", group lines are what
-// they claim, and a visit that returns false ends the walk.
+// The M3U and TVBox readers and the format recognition on any text: every entry has an address
+// with "://" and no line end (an M3U line in the plain form keeps the plain list's rule, tabs
+// included), a TVBox address is trimmed and carries no "$note", group lines are what they claim,
+// and a visit that returns false ends the walk.
 #include "fuzz_check.h"
 #include "import/list_format.h"
 
@@ -12,7 +13,6 @@ namespace {
 void checkEntry(const ListEntry &entry)
 {
     FUZZ_CHECK(entry.url.contains(u"://"));
-    FUZZ_CHECK(entry.url == entry.url.trimmed());
     for (const QString *text : {&entry.name, &entry.url, &entry.group, &entry.attributes, &entry.note})
         FUZZ_CHECK(!FuzzInput::hasLineEnd(*text));
 }
@@ -42,6 +42,7 @@ void checkText(QStringView text)
     const std::vector<ListEntry> tvBox = ParseTvBox(text);
     for (const ListEntry &entry : tvBox) {
         checkEntry(entry);
+        FUZZ_CHECK(entry.url == entry.url.trimmed());
         FUZZ_CHECK(!entry.url.contains(u'$'));
         FUZZ_CHECK(entry.attributes.isEmpty() && entry.options.isEmpty());
     }
