@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: a build with warnings as errors and library assertions, then the
 # same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (SHUXIA_SKIP_SANITIZERS=1
-# skips that), then a start of the real program under Xvfb. Exits non-zero on any failure.
+# skips that), then a start of the real program under Xvfb, then every fuzz target for a short
+# while (SHUXIA_SKIP_FUZZ=1 skips that). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh --test
@@ -27,4 +28,10 @@ if [[ "${SHUXIA_SKIP_SANITIZERS:-0}" != 1 ]]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSHUXIA_SANITIZE=ON
   echo "sanitizer build: $(( $(date +%s) - start )) s"
+fi
+
+if [[ "${SHUXIA_SKIP_FUZZ:-0}" != 1 ]]; then
+  start=$(date +%s)
+  tools/fuzz.sh "${SHUXIA_FUZZ_SECONDS:-45}"
+  echo "fuzzing: $(( $(date +%s) - start )) s"
 fi

@@ -13,7 +13,8 @@ packages=(
   vlc mpv
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(ccache sqlite3 xvfb xauth x11-utils ffmpeg imagemagick time vlc)
+  packages+=(ccache sqlite3 xvfb xauth x11-utils ffmpeg imagemagick time vlc
+    clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -37,6 +37,11 @@ public:
         if (rc != SQLITE_OK)
             return fail(error);
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        // The file comes from outside: a view in place of the table would run whatever query it
+        // holds (an endless one hangs the import), and its schema is not trusted to call functions.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 
         sqlite3_stmt *count = nullptr;
         rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM \"电视直播源\"", -1, &count, nullptr);

@@ -105,7 +105,8 @@ bool readJetTable(const QString &path, const QString &table, JetTable &out, QStr
         return fail(QStringLiteral("不是 Jet 数据库"));
     // Pages are 4096 bytes (Jet 4) or 2048 (Jet 3): a file cut short is refused before libmdb,
     // which trusts page numbers it finds, reads past it.
-    const qint64 pageSize = head.at(20) == 0 ? 2048 : 4096;
+    // Byte 20 holds the version; a file that ends before it is cut short whatever its page size.
+    const qint64 pageSize = head.size() > 20 && head.at(20) == 0 ? 2048 : 4096;
     if (info.size() < 2 * pageSize || info.size() % pageSize != 0)
         return fail(QStringLiteral("Jet 数据库文件不完整（已被截断）"));
 

@@ -88,12 +88,20 @@ void TestExchangeBadInput::refusedWithReasonAndNothingStored_data()
         QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
         truncate(p, 4096 * 3);
     }) << "Jet";
+    QTest::newRow("Jet signature and nothing after it")
+        << Maker([](const QString &p) { writeBytes(p, QByteArray("\0\1\0\0Standard Jet DB", 19)); }) << "不完整";
     QTest::newRow("SQLite without the table")
         << Maker([](const QString &p) { execute(p, "CREATE TABLE 其他 (ID INTEGER PRIMARY KEY, 节目名称 TEXT)"); })
         << "没有数据表 电视直播源";
     QTest::newRow("SQLite with other columns") << Maker([](const QString &p) {
         execute(p, "CREATE TABLE 电视直播源 (a TEXT, b TEXT); INSERT INTO 电视直播源 VALUES (1, 2)");
     }) << "缺少列 节目名称、直播地址、添加时间、检测信息";
+    // A view would run whatever query the file brings, an endless one included.
+    QTest::newRow("SQLite with an endless view in place of the table") << Maker([](const QString &p) {
+        execute(p, "CREATE VIEW 电视直播源 AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                   "SELECT i AS ID, 'x' AS 节目名称, 'http://127.0.0.1/' || i AS 直播地址, '' AS 添加时间, "
+                   "'' AS 检测信息 FROM n");
+    }) << "没有数据表 电视直播源";
     QTest::newRow("1 GB of nothing") << Maker([](const QString &p) { truncate(p, qint64(1) << 30); })
                                      << "不是数据库文件";
     QTest::newRow("1 GB behind an SQLite header") << Maker([](const QString &p) {
