@@ -33,13 +33,6 @@ constexpr int kTempAttempts = 16;
 constexpr int kBatchRecords = 64;
 constexpr int kStoreBusyTimeoutMs = 60000; // as long as the program's other store connections wait
 
-QString quotedName(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 // The exchange file under construction: a fresh template beside the target, renamed over it only
 // once complete. Where the folder takes no new file but the target itself can be written, the
 // template goes straight over the target, as a last resort.
@@ -178,7 +171,7 @@ QString columnList()
 {
     QStringList names;
     for (const QString &name : kColumns)
-        names << quotedName(name);
+        names << quoteIdentifier(name);
     return names.join(u',');
 }
 
@@ -246,7 +239,7 @@ qint64 copyFromStore(sqlite3 *db, const QString &statusContains, QString *error)
     QStringList shared;
     for (const QString &name : kColumns) {
         if (storeColumns.contains(name, Qt::CaseInsensitive))
-            shared << quotedName(name);
+            shared << quoteIdentifier(name);
     }
     if (shared.isEmpty()) {
         *error = QStringLiteral("节目源.mdb 中没有数据表 电视直播源");

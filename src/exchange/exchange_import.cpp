@@ -35,13 +35,6 @@ private:
     QString m_last;
 };
 
-QString quotedName(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 // The store's columns of the source table, in table order.
 bool storeColumns(sqlite3 *db, QStringList &columns, QString *error)
 {
@@ -154,82 +147,6 @@ private:
     void *m_lockWait = nullptr;
 };
 
-// Add times and statuses repeat: the last few distinct values are shared instead of decoded again.
-class RecentTexts
-{
-public:
-    QString get(sqlite3_stmt *statement, int column)
-    {
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        if (!data)
-            return QString();
-        const QByteArrayView bytes(data, sqlite3_column_bytes(statement, column));
-        for (Entry &entry : m_entries) {
-            if (!entry.text.isNull() && entry.bytes == bytes)
-                return entry.text;
-        }
-        Entry &slot = m_entries[m_next];
-        m_next = (m_next + 1) % kSize;
-        slot.bytes = bytes.toByteArray();
-        slot.text = QString::fromUtf8(bytes);
-        return slot.text;
-    }
-
-private:
-    struct Entry
-    {
-        QByteArray bytes;
-        QString text;
-    };
-    static constexpr int kSize = 8;
-    Entry m_entries[kSize];
-    int m_next = 0;
-};
-
-// The store's records past afterId, in ID order, as the grid shows them. Columns the store lacks
-// stay empty.
-bool readRowsAfter(sqlite3 *db, const QStringList &storeColumnNames, qint64 afterId, std::vector<SourceRow> &rows,
-                   QString *error)
-{
-    const QString wanted[] = {SourceStore::kName,    SourceStore::kUrl,   SourceStore::kAddTime,
-                              SourceStore::kStatus,  SourceStore::kGroup, SourceStore::kAttributes,
-                              SourceStore::kOptions, SourceStore::kNote};
-    QString sql = QStringLiteral("SELECT \"ID\"");
-    for (const QString &name : wanted)
-        sql +=
-            u',' + (storeColumnNames.contains(name, Qt::CaseInsensitive) ? quotedName(name) : QStringLiteral("NULL"));
-    sql += QStringLiteral(" FROM main.\"电视直播源\" WHERE \"ID\" > ? ORDER BY \"ID\"");
-    SqliteStatement query(db, sql);
-    if (!query.isValid() || !query.bindInt64(1, afterId)) {
-        *error = query.errorText();
-        return false;
-    }
-    sqlite3_stmt *stmt = query.handle();
-    auto text = [stmt](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
-    };
-    RecentTexts addTimes, statuses, groups;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        SourceRecord &record = rows.emplace_back().record;
-        record.id = sqlite3_column_int64(stmt, 0);
-        record.name = text(1);
-        record.url = text(2);
-        record.addTime = addTimes.get(stmt, 3);
-        record.status = statuses.get(stmt, 4);
-        record.group = groups.get(stmt, 5);
-        record.attributes = text(6);
-        record.options = text(7);
-        record.note = text(8);
-    }
-    if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
-    }
-    return true;
-}
-
 int cancelRequested(void *cancel)
 {
     return static_cast<const std::atomic<bool> *>(cancel)->load(std::memory_order_relaxed) ? 1 : 0;
@@ -299,7 +216,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         for (const QString &column : std::as_const(columns)) {
             if (column.compare(SourceStore::kId, Qt::CaseInsensitive) != 0
                 && fileColumns.contains(column, Qt::CaseInsensitive))
-                shared << quotedName(column);
+                shared << quoteIdentifier(column);
         }
         fileColumns.clear();
         if (!store.attach(path))
@@ -355,7 +272,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             QElapsedTimer rowsClock;
             rowsClock.start();
             result.rows.reserve(size_t(count));
-            if (!readRowsAfter(db, columns, lastId, result.rows, &error)) {
+            if (!SourceStore::readRowsAfter(db, lastId, result.rows, &error)) {
                 const int rc = sqlite3_errcode(db);
                 if (stopped(rc))
                     return result;
@@ -388,7 +305,7 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
         const int at = source->columnIndex(column);
         if (at < 0 || at == fileId || column.compare(SourceStore::kId, Qt::CaseInsensitive) == 0)
             continue;
-        targets << quotedName(column);
+        targets << quoteIdentifier(column);
         fileColumns.push_back(at);
     }
     QString sql = QStringLiteral("INSERT INTO \"电视直播源\" (") + targets.join(u',') + QStringLiteral(") VALUES (");

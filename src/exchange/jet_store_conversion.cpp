@@ -14,13 +14,6 @@ namespace JetStoreConversion {
 
 namespace {
 
-QString quotedName(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 bool bindValue(sqlite3_stmt *statement, int parameter, const std::optional<QString> &value, bool isId)
 {
     if (!value)
@@ -65,7 +58,7 @@ QString writeStore(const QString &target, const JetTable &table)
     for (const QString &column : std::as_const(storeColumns)) {
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             if (table.columns[i].compare(column, Qt::CaseInsensitive) == 0) {
-                targets << quotedName(column);
+                targets << quoteIdentifier(column);
                 sources.push_back(int(i));
                 isId.push_back(column.compare(SourceStore::kId, Qt::CaseInsensitive) == 0);
                 break;

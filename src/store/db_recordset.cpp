@@ -26,13 +26,6 @@ int indexOfName(const QStringList &names, const QString &name)
     return -1;
 }
 
-QString quoteIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 // Field types and sizes in the numbering that record-set callers know (3 integer, 5 double,
 // 7 date, 202 text, 203 long text, 205 binary).
 int fieldTypeOf(const QString &declared)

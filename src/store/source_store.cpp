@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <unistd.h>
 
@@ -158,18 +159,14 @@ private:
     int m_next = 0;
 };
 
-} // namespace
-
-bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error)
+// Appends the records in ID order, all of them or those with an ID past *afterId.
+bool readRecords(sqlite3 *db, std::optional<qint64> afterId, std::vector<SourceRow> &rows, QString *error)
 {
-    auto db = connection.GetObject();
-    SqliteStatement count(db.get(), "SELECT count(*) FROM 电视直播源");
-    if (count.isValid() && count.step() == SQLITE_ROW)
-        rows.reserve(rows.size() + size_t(count.int64(0)));
     SqliteStatement query(
-        db.get(),
-        "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息, 分组, 属性, 选项, 备注 FROM 电视直播源 ORDER BY ID");
-    if (!query.isValid()) {
+        db, QStringLiteral("SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息, 分组, 属性, 选项, 备注 "
+                           "FROM 电视直播源")
+                + (afterId ? QStringLiteral(" WHERE ID > ?") : QString()) + QStringLiteral(" ORDER BY ID"));
+    if (!query.isValid() || (afterId && !query.bindInt64(1, *afterId))) {
         if (error)
             *error = query.errorText();
         return false;
@@ -196,6 +193,22 @@ bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *er
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error)
+{
+    auto db = connection.GetObject();
+    SqliteStatement count(db.get(), "SELECT count(*) FROM 电视直播源");
+    if (count.isValid() && count.step() == SQLITE_ROW)
+        rows.reserve(rows.size() + size_t(count.int64(0)));
+    return readRecords(db.get(), std::nullopt, rows, error);
+}
+
+bool readRowsAfter(sqlite3 *db, qint64 afterId, std::vector<SourceRow> &rows, QString *error)
+{
+    return readRecords(db, afterId, rows, error);
 }
 
 namespace {

@@ -48,6 +48,8 @@ bool upgradeSchema(DbConnection &connection, QString *error = nullptr);
 
 // Every record in ID order. A failed read leaves the rows read so far and returns false.
 bool readAll(DbConnection &connection, std::vector<SourceRow> &rows, QString *error = nullptr);
+// Appends the records with an ID past afterId, in ID order: those a copy inside SQLite just added.
+bool readRowsAfter(sqlite3 *db, qint64 afterId, std::vector<SourceRow> &rows, QString *error = nullptr);
 
 // The writes by ID; false with the store's reason in error when refused.
 // A check outcome is about the address that was probed: it is written only while the record still

@@ -166,3 +166,10 @@ QVariant SqliteStatement::value(int column) const
         return QVariant();
     }
 }
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}

@@ -7,6 +7,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A table or column name as an SQL identifier: in double quotes, inner quotes doubled.
+QString quoteIdentifier(const QString &name);
+
 // One prepared SQLite statement, finalized when it goes out of scope. Values are always bound
 // as parameters, never pasted into the statement text.
 class SqliteStatement
