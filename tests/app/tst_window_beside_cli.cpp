@@ -11,6 +11,7 @@
 #include "store/store_lock.h"
 #include "store/store_writer.h"
 #include "store/ui/source_grid.h"
+#include "temp_store.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,18 +29,6 @@ qint64 scalar(DbConnection &connection, const QString &sql)
     if (!result || !result->MoveFirst())
         return -1;
     return result->GetFieldByIndex(0).toLongLong();
-}
-
-// Whether another program holds the write lock now: a write transaction from here cannot start.
-bool lockedByOther(DbConnection &connection)
-{
-    const int limit = StoreLock::waitLimitMs();
-    StoreLock::setWaitLimitMs(0);
-    const bool free = connection.Execute(QStringLiteral("BEGIN IMMEDIATE")) != nullptr;
-    if (free)
-        connection.Execute(QStringLiteral("ROLLBACK"));
-    StoreLock::setWaitLimitMs(limit);
-    return !free;
 }
 
 } // namespace

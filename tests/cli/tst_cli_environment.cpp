@@ -26,15 +26,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-std::vector<SourceRow> storedRows(const QString &storePath)
-{
-    DbConnection connection;
-    std::vector<SourceRow> rows;
-    if (SourceStore::openStore(connection, storePath).isEmpty())
-        SourceStore::readAll(connection, rows);
-    return rows;
-}
-
 // A store holding one checked row, closed again.
 bool seedStore(const QString &storePath)
 {
@@ -46,7 +37,7 @@ bool seedStore(const QString &storePath)
 
 bool holdsOnlyTheSeed(const QString &storePath)
 {
-    const std::vector<SourceRow> rows = storedRows(storePath);
+    const std::vector<SourceRow> rows = storedRowsAt(storePath);
     return rows.size() == 1 && rows[0].record.name == QStringLiteral("旧台")
            && rows[0].record.status == QStringLiteral("有效");
 }
@@ -176,7 +167,7 @@ void TestCliEnvironment::fullDiskUnderTheStore()
     QVERIFY(holdsOnlyTheSeed(store));
     const CliResult again = runCli(inHome(dir.path(), {QStringLiteral("import"), list}));
     QCOMPARE(again.exitCode, 0);
-    QCOMPARE(storedRows(store).size(), size_t(20001));
+    QCOMPARE(storedRowsAt(store).size(), size_t(20001));
 }
 
 // An export over an old file on a full disk fails in one line and leaves the old file whole.
@@ -248,7 +239,7 @@ void TestCliEnvironment::settingsFileOfJunk()
     QCOMPARE(exported.exitCode, 0);
     QCOMPARE(fileBytes(store.dir.filePath(QStringLiteral("出.txt"))),
              (QStringLiteral("\uFEFF台%1http://127.0.0.1/1\r\n").arg(separator).toUtf8()));
-    QCOMPARE(storedRows(store.path).size(), size_t(3));
+    QCOMPARE(storedRowsAt(store.path).size(), size_t(3));
     QVERIFY(fileBytes(iniPath) == ini);
 }
 
@@ -262,7 +253,7 @@ void TestCliEnvironment::homeWithBlanksAndChinese()
     const CliResult imported = runCli(inHome(home, {QStringLiteral("import"), list}));
     QCOMPARE(imported.err, QString());
     QCOMPARE(imported.out, QStringLiteral("%1: 导入 2 条\n共导入: 2 条\n").arg(list));
-    QCOMPARE(storedRows(home + QStringLiteral("/节目源.mdb")).size(), size_t(2));
+    QCOMPARE(storedRowsAt(home + QStringLiteral("/节目源.mdb")).size(), size_t(2));
     const CliResult exported = runCli(inHome(home, {QStringLiteral("export"), QStringLiteral("--filter"),
                                                     QStringLiteral("all"), home + QStringLiteral("/导出 全部")}));
     QCOMPARE(exported.exitCode, 0);

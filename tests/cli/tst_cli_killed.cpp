@@ -14,15 +14,6 @@
 
 namespace {
 
-std::vector<SourceRow> storedRows(const QString &storePath)
-{
-    DbConnection connection;
-    std::vector<SourceRow> rows;
-    if (SourceStore::openStore(connection, storePath).isEmpty())
-        SourceStore::readAll(connection, rows);
-    return rows;
-}
-
 QString integrity(const QString &storePath)
 {
     DbConnection connection;
@@ -139,7 +130,7 @@ void TestCliKilled::importOfAMillionLines()
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(integrity(store.path), QStringLiteral("ok"));
-    std::vector<SourceRow> rows = storedRows(store.path);
+    std::vector<SourceRow> rows = storedRowsAt(store.path);
     QVERIFY2(rows.size() == 1 || rows.size() == 1 + kLines, qPrintable(QString::number(rows.size())));
     QCOMPARE(rows.front().record.id, before.front());
     QCOMPARE(rows.front().record.status, QStringLiteral("有效 12MS"));
@@ -149,7 +140,7 @@ void TestCliKilled::importOfAMillionLines()
     const CliResult again = runCli(inHome(store.dir.path(), {QStringLiteral("import"), listPath}));
     QCOMPARE(again.err, QString());
     QCOMPARE(again.exitCode, 0);
-    rows = storedRows(store.path);
+    rows = storedRowsAt(store.path);
     QCOMPARE(rows.size(), afterKill + 1);
     QCOMPARE(rows.back().record.url, QStringLiteral("http://127.0.0.1/again"));
 }
@@ -204,7 +195,7 @@ void TestCliKilled::checkWithEightJobs()
     QCOMPARE(printed.size(), 12);
 
     QCOMPARE(integrity(store.path), QStringLiteral("ok"));
-    std::vector<SourceRow> rows = storedRows(store.path);
+    std::vector<SourceRow> rows = storedRowsAt(store.path);
     QCOMPARE(rows.size(), ids.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const SourceRecord &record = rows[i].record;
@@ -225,7 +216,7 @@ void TestCliKilled::checkWithEightJobs()
     QCOMPARE(next.err, QString());
     QCOMPARE(next.exitCode, 0);
     QVERIFY2(next.out.startsWith(QStringLiteral("开始检测: 8 条  同时 8 个  超时 1000 毫秒")), qPrintable(next.out));
-    rows = storedRows(store.path);
+    rows = storedRowsAt(store.path);
     for (size_t i = earlier.size() + 12; i < rows.size(); ++i)
         QCOMPARE(rows[i].record.status, CheckStatus::kTimedOut);
 }

@@ -39,18 +39,6 @@ std::pair<qint64, qint64> rowsWithPrefix(DbConnection &connection, const QString
                    {like})};
 }
 
-// Whether another program holds the write lock now: a write transaction from here cannot start.
-bool lockedByOther(DbConnection &connection)
-{
-    const int limit = StoreLock::waitLimitMs();
-    StoreLock::setWaitLimitMs(0);
-    const bool free = connection.Execute(QStringLiteral("BEGIN IMMEDIATE")) != nullptr;
-    if (free)
-        connection.Execute(QStringLiteral("ROLLBACK"));
-    StoreLock::setWaitLimitMs(limit);
-    return !free;
-}
-
 void startCli(QProcess &process, const QStringList &arguments)
 {
     prepareCli(process);

@@ -3,6 +3,7 @@
 #include "store/db_connection.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
+#include "store/store_lock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,3 +45,25 @@ struct TempStore
         return result->GetFieldByIndex(0).toLongLong();
     }
 };
+
+// The rows of the store at path, read through a connection of its own; empty when it cannot open.
+inline std::vector<SourceRow> storedRowsAt(const QString &storePath)
+{
+    DbConnection connection;
+    std::vector<SourceRow> rows;
+    if (SourceStore::openStore(connection, storePath).isEmpty())
+        SourceStore::readAll(connection, rows);
+    return rows;
+}
+
+// Whether another program holds the write lock now: a write transaction from here cannot start.
+inline bool lockedByOther(DbConnection &connection)
+{
+    const int limit = StoreLock::waitLimitMs();
+    StoreLock::setWaitLimitMs(0);
+    const bool free = connection.Execute(QStringLiteral("BEGIN IMMEDIATE")) != nullptr;
+    if (free)
+        connection.Execute(QStringLiteral("ROLLBACK"));
+    StoreLock::setWaitLimitMs(limit);
+    return !free;
+}
