@@ -15,8 +15,9 @@ run_suite() { # build-dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" "${common[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  # Tests that need a display get one; the others run offscreen.
-  xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # Tests that need a display get one; the others run offscreen. -noreset: the server would
+  # otherwise reset whenever its last client leaves, refusing a test that connects meanwhile.
+  xvfb-run -a -s "-screen 0 1280x800x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 start=$(date +%s)

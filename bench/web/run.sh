@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$(readlink -f "${1:-build-bench}")
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
 fi
 bench="$build/bench/web/bench_web_startup"
 work=$(mktemp -d)
