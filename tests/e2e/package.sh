@@ -76,7 +76,7 @@ help=$(run timeout 60 "$root/usr/bin/shuxia-cli" --help) || fail "shuxia-cli --h
 [[ $help == *"~/.local/share/shuxia"* ]] || fail "shuxia-cli --help does not name the fallback folder"
 
 # A display of its own that any local user may draw on.
-Xvfb -displayfd 3 -ac -nolisten tcp -screen 0 1280x800x24 3>"$tmp/display" 2>/dev/null &
+Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1280x800x24 3>"$tmp/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
 [[ -s $tmp/display ]] || fail "Xvfb did not start"
