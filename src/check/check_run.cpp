@@ -195,7 +195,7 @@ bool CheckRun::takeNextRow(ProbeRow &row)
     }
     ++m_count;
     const SourceRecord &record = rows[size_t(m_currentRow - 1)].record;
-    row = ProbeRow{m_currentRow, record.id, record.name, record.url, record.options};
+    row = ProbeRow{m_currentRow, record.id, record.name, record.url, record.options()};
     // Under the cursor lock, so that the text names the row most recently started.
     if (m_statusLine)
         m_statusLine->setText(CheckRules::runningText(m_currentRow, record.name, m_count - 1));

@@ -135,7 +135,8 @@ public:
         for (int r = 0; r < count; ++r) {
             const SourceRecord &record = records[r];
             most += record.name.size() + record.url.size() + record.addTime.size() + record.status.size()
-                    + record.group.size() + record.attributes.size() + record.options.size() + record.note.size();
+                    + record.group().size() + record.attributes().size() + record.options().size()
+                    + record.note().size();
         }
         if (3 * most > m_buffer.size())
             m_buffer.resize(3 * most);
@@ -143,8 +144,9 @@ public:
         int parameter = 1;
         for (int r = 0; r < count; ++r) {
             const SourceRecord &record = records[r];
-            const QString *texts[kColumnCount] = {&record.name,  &record.url,        &record.addTime, &record.status,
-                                                  &record.group, &record.attributes, &record.options, &record.note};
+            const QString *texts[kColumnCount] = {&record.name,      &record.url,     &record.addTime,
+                                                  &record.status,    &record.group(), &record.attributes(),
+                                                  &record.options(), &record.note()};
             for (int i = 0; i < kColumnCount; ++i, ++parameter) {
                 if (i >= kFirstNullable && texts[i]->isNull()) {
                     if (sqlite3_bind_null(statement, parameter) != SQLITE_OK)

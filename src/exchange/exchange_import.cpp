@@ -355,10 +355,10 @@ ExchangeImportResult ImportExchangeFile(const QString &path, const QString &stor
             row.record.status = statuses.get(source->repeatedText(fileStatus));
             if (row.record.status == CheckStatus::kChecking)
                 row.record.status = QString();
-            row.record.group = optionalText(fileGroup);
-            row.record.attributes = optionalText(fileAttributes);
-            row.record.options = optionalText(fileOptions);
-            row.record.note = optionalText(fileNote);
+            row.record.setGroup(optionalText(fileGroup));
+            row.record.setAttributes(optionalText(fileAttributes));
+            row.record.setOptions(optionalText(fileOptions));
+            row.record.setNote(optionalText(fileNote));
         }
     }
     if (!source->error().isEmpty())

@@ -52,11 +52,11 @@ bool groupWrittenOtherwise(QStringView attributes, QStringView options)
 
 QString m3uHeader(const SourceRecord &record)
 {
-    QString header = record.attributes.isEmpty() ? QStringLiteral("-1") : record.attributes;
-    if (record.group.isEmpty() || groupWrittenOtherwise(record.attributes, record.options))
+    QString header = record.attributes().isEmpty() ? QStringLiteral("-1") : record.attributes();
+    if (record.group().isEmpty() || groupWrittenOtherwise(record.attributes(), record.options()))
         return header;
-    const QChar quote = record.group.contains(u'"') ? u'\'' : u'"';
-    return header + QStringLiteral(" group-title=") + quote + record.group + quote;
+    const QChar quote = record.group().contains(u'"') ? u'\'' : u'"';
+    return header + QStringLiteral(" group-title=") + quote + record.group() + quote;
 }
 
 namespace {
@@ -132,8 +132,8 @@ void addM3u(Utf8Builder &out, const std::vector<SourceRecord> &records)
         out.add(u",");
         out.add(record.name);
         out.add(u"\n");
-        if (!record.options.isEmpty()) {
-            out.add(record.options);
+        if (!record.options().isEmpty()) {
+            out.add(record.options());
             out.add(u"\n");
         }
         out.add(record.url);
@@ -292,14 +292,14 @@ void addTvBox(Utf8Builder &out, const std::vector<SourceRecord> &records)
     std::vector<std::vector<const SourceRecord *>> members;
     std::vector<const SourceRecord *> ungrouped;
     for (const SourceRecord &record : records) {
-        if (record.group.isEmpty()) {
+        if (record.group().isEmpty()) {
             ungrouped.push_back(&record);
             continue;
         }
-        auto found = groupIndex.constFind(record.group);
+        auto found = groupIndex.constFind(record.group());
         if (found == groupIndex.cend()) {
-            found = groupIndex.insert(record.group, qsizetype(groups.size()));
-            groups.push_back(record.group);
+            found = groupIndex.insert(record.group(), qsizetype(groups.size()));
+            groups.push_back(record.group());
             members.emplace_back();
         }
         members[size_t(*found)].push_back(&record);
@@ -317,9 +317,9 @@ void addTvBox(Utf8Builder &out, const std::vector<SourceRecord> &records)
         }
         out.add(u",");
         out.add(record->url);
-        if (!record->note.isEmpty()) {
+        if (!record->note().isEmpty()) {
             out.add(u"$");
-            out.add(record->note);
+            out.add(record->note());
         }
         out.add(u"\n");
     };

@@ -182,10 +182,10 @@ bool readRecords(sqlite3 *db, std::optional<qint64> afterId, std::vector<SourceR
         row.record.url = QString::fromUtf8(raw(2), sqlite3_column_bytes(stmt, 2));
         row.record.addTime = addTimes.get(raw(3), sqlite3_column_bytes(stmt, 3));
         row.record.status = statuses.get(raw(4), sqlite3_column_bytes(stmt, 4));
-        row.record.group = groups.get(raw(5), sqlite3_column_bytes(stmt, 5));
-        row.record.attributes = QString::fromUtf8(raw(6), sqlite3_column_bytes(stmt, 6));
-        row.record.options = QString::fromUtf8(raw(7), sqlite3_column_bytes(stmt, 7));
-        row.record.note = QString::fromUtf8(raw(8), sqlite3_column_bytes(stmt, 8));
+        row.record.setGroup(groups.get(raw(5), sqlite3_column_bytes(stmt, 5)));
+        row.record.setAttributes(QString::fromUtf8(raw(6), sqlite3_column_bytes(stmt, 6)));
+        row.record.setOptions(QString::fromUtf8(raw(7), sqlite3_column_bytes(stmt, 7)));
+        row.record.setNote(QString::fromUtf8(raw(8), sqlite3_column_bytes(stmt, 8)));
     }
     if (rc != SQLITE_DONE) {
         if (error)

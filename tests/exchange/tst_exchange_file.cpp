@@ -99,10 +99,10 @@ void TestExchangeFile::roundTripKeepsWhatPlaylistEntriesCarry()
     ExchangeExportJob job;
     job.chosenName = dir.filePath(QStringLiteral("列表"));
     SourceRecord entry = record(QStringLiteral("CCTV-1"), QStringLiteral("http://127.0.0.1/1"), QString(), QString());
-    entry.group = QStringLiteral("央视 频道");
-    entry.attributes = QStringLiteral("-1 tvg-id=\"c1\" tvg-logo=\"http://127.0.0.1/l.png\"");
-    entry.options = QStringLiteral("#EXTVLCOPT:http-user-agent=UA\n#EXTGRP:央视 频道");
-    entry.note = QStringLiteral("线路1");
+    entry.setGroup(QStringLiteral("央视 频道"));
+    entry.setAttributes(QStringLiteral("-1 tvg-id=\"c1\" tvg-logo=\"http://127.0.0.1/l.png\""));
+    entry.setOptions(QStringLiteral("#EXTVLCOPT:http-user-agent=UA\n#EXTGRP:央视 频道"));
+    entry.setNote(QStringLiteral("线路1"));
     job.records = {entry, record(QStringLiteral("纯文本"), QStringLiteral("http://127.0.0.1/2"), QString(), QString())};
     const ExchangeExportResult exported = ExportExchangeFile(job, m_status);
     QVERIFY2(exported.written, qPrintable(exported.error));
@@ -116,11 +116,11 @@ void TestExchangeFile::roundTripKeepsWhatPlaylistEntriesCarry()
     const std::vector<SourceRow> &storedRows = stored;
     for (const std::vector<SourceRow> *rows : {&storedRows, &imported.rows}) {
         const SourceRecord &got = rows->at(0).record;
-        QCOMPARE(got.group, entry.group);
-        QCOMPARE(got.attributes, entry.attributes);
-        QCOMPARE(got.options, entry.options);
-        QCOMPARE(got.note, entry.note);
-        QVERIFY(rows->at(1).record.group.isEmpty());
+        QCOMPARE(got.group(), entry.group());
+        QCOMPARE(got.attributes(), entry.attributes());
+        QCOMPARE(got.options(), entry.options());
+        QCOMPARE(got.note(), entry.note());
+        QVERIFY(rows->at(1).record.group().isEmpty());
     }
     DbRecordset plain;
     QVERIFY(plain.Open(QStringLiteral("SELECT COUNT(*) FROM 电视直播源 WHERE 分组 IS NULL AND 属性 IS NULL AND "

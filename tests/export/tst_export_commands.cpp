@@ -171,7 +171,7 @@ void TestExportCommands::playlistItemsTakeTheirRowsAndForm()
     QFETCH(QString, file);
     QFETCH(QString, expected);
     std::vector<SourceRow> rows = m_grid->rows();
-    rows[0].record.group = QStringLiteral("央视");
+    rows[0].record.setGroup(QStringLiteral("央视"));
     m_grid->replaceRows(rows);
     registerExportCommands(m_context);
     m_prompts->saveFileAnswers << m_dir->filePath(QStringLiteral("out"));

@@ -144,7 +144,7 @@ void TestPlaylistImport::m3uRoundTripThroughTheStore()
     QCOMPARE(imported.rows.size(), size_t(4));
     const SourceRecord &second = imported.rows[1].record;
     QCOMPARE(second.name, QStringLiteral("湖南卫视, 高清"));
-    QCOMPARE(second.group, QStringLiteral("卫视"));
+    QCOMPARE(second.group(), QStringLiteral("卫视"));
     QCOMPARE(second.addTime, QStringLiteral("2014年7月6日9时5分3秒"));
 
     // Export, then import what was written: the same entries, less the one removed between.
@@ -166,8 +166,8 @@ void TestPlaylistImport::tvBoxRoundTripThroughTheStore()
     QCOMPARE(imported.result.format, ListFormat::TvBox);
     QCOMPARE(imported.rows.size(), size_t(6));
     QCOMPARE(imported.rows[1].record.url, QStringLiteral("http://a/1"));
-    QCOMPARE(imported.rows[1].record.note, QStringLiteral("线路一"));
-    QCOMPARE(imported.rows[5].record.group, QStringLiteral("卫视 频道"));
+    QCOMPARE(imported.rows[1].record.note(), QStringLiteral("线路一"));
+    QCOMPARE(imported.rows[5].record.group(), QStringLiteral("卫视 频道"));
 
     QVERIFY(SourceStore::deleteIds(imported.store.connection, {imported.rows[3].record.id}));
     imported.rows.erase(imported.rows.begin() + 3);
@@ -192,7 +192,7 @@ void TestPlaylistImport::tvBoxExportGathersGroupsInFirstSeenOrder()
         SourceRecord r;
         r.name = QString::fromUtf8(name);
         r.url = QStringLiteral("http://h/") + r.name;
-        r.group = QString::fromUtf8(group);
+        r.setGroup(QString::fromUtf8(group));
         return r;
     };
     const std::vector<SourceRecord> records{record("A", "g1"), record("B", "g2"), record("C", "g1"), record("D", "")};
@@ -214,12 +214,12 @@ void TestPlaylistImport::m3uExportGivesGroupsFromOtherLists()
     QCOMPARE(ParseM3u(fromTvBox)[1].group, QStringLiteral("央视频道"));
 
     SourceRecord quoted;
-    quoted.group = QStringLiteral("say \"hi\"");
+    quoted.setGroup(QStringLiteral("say \"hi\""));
     QCOMPARE(PlaylistExport::m3uHeader(quoted), QStringLiteral("-1 group-title='say \"hi\"'"));
     SourceRecord extGroup;
-    extGroup.group = QStringLiteral("新闻");
-    extGroup.attributes = QStringLiteral("0 tvg-chno=3");
-    extGroup.options = QStringLiteral("#EXTGRP:新闻");
+    extGroup.setGroup(QStringLiteral("新闻"));
+    extGroup.setAttributes(QStringLiteral("0 tvg-chno=3"));
+    extGroup.setOptions(QStringLiteral("#EXTGRP:新闻"));
     QCOMPARE(PlaylistExport::m3uHeader(extGroup), QStringLiteral("0 tvg-chno=3"));
 }
 
@@ -239,9 +239,9 @@ void TestPlaylistImport::fileOfManyChunksMatchesTheBytes()
         SourceRecord record;
         record.name = QStringLiteral("频道%1").arg(i);
         record.url = QStringLiteral("http://127.0.0.1:8080/live/%1.m3u8").arg(i);
-        record.group = QStringLiteral("分组%1").arg(i % 7);
-        record.options = i % 3 ? QString() : QStringLiteral("#EXTVLCOPT:http-user-agent=a%1").arg(i);
-        record.note = QStringLiteral("线路%1").arg(i % 5);
+        record.setGroup(QStringLiteral("分组%1").arg(i % 7));
+        record.setOptions(i % 3 ? QString() : QStringLiteral("#EXTVLCOPT:http-user-agent=a%1").arg(i));
+        record.setNote(QStringLiteral("线路%1").arg(i % 5));
         records.push_back(record);
     }
     const QByteArray expected = PlaylistExport::fileBytes(kind, records);
@@ -290,7 +290,7 @@ void TestPlaylistImport::failedWriteKeepsTheOldList()
     for (SourceRecord &record : records) {
         record.name = QStringLiteral("频道");
         record.url = QStringLiteral("http://127.0.0.1/live/stream.m3u8");
-        record.group = QStringLiteral("分组");
+        record.setGroup(QStringLiteral("分组"));
     }
     // Files beyond 64 KiB cannot be written: the write fails part of the way through.
     rlimit limit{};

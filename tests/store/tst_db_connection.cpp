@@ -363,8 +363,8 @@ void TestDbConnection::olderStoreTakesTheSchemaStep()
         QCOMPARE(rows[0].record.url, QStringLiteral("http://b/2"));
         QCOMPARE(rows[1].record.id, 3);
         QCOMPARE(rows[1].record.url, QStringLiteral("http://c/3"));
-        QVERIFY(rows[1].record.group.isEmpty() && rows[1].record.attributes.isEmpty()
-                && rows[1].record.options.isEmpty() && rows[1].record.note.isEmpty());
+        QVERIFY(rows[1].record.group().isEmpty() && rows[1].record.attributes().isEmpty()
+                && rows[1].record.options().isEmpty() && rows[1].record.note().isEmpty());
         // The AutoNumber counter goes on from where it was: a new row never takes a used ID.
         QVERIFY(connection.Execute(
             QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组, 备注) VALUES (?, ?, ?, ?)"),

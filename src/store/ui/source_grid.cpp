@@ -69,14 +69,14 @@ QVariant SourceGrid::data(const QModelIndex &index, int role) const
         if (column == IdColumn)
             return QString::number(row.record.id);
         if (column == GroupColumn)
-            return row.record.group;
+            return row.record.group();
         return textOf(row.record, column);
     case Qt::ToolTipRole:
         // Long names, addresses and results are cut in their columns: the whole text on hover.
         if (column >= NameColumn && column <= StatusColumn)
             return textOf(row.record, column);
         if (column == GroupColumn)
-            return row.record.group;
+            return row.record.group();
         return {};
     case Qt::CheckStateRole:
         if (column == TickColumn)
