@@ -159,6 +159,18 @@ private:
     int m_next = 0;
 };
 
+// A text decoded from UTF-8 is given room for one UTF-16 unit per byte; names in Chinese need
+// half of that. Across a million grid rows the unused room is tens of megabytes, so such a text
+// is copied into a block of its own size (shrinking in place would leave small holes that the
+// next rows cannot use; the wide block freed here is what the next row decodes into).
+QString tightText(const char *data, int size)
+{
+    QString text = QString::fromUtf8(data, size);
+    if (text.size() < size)
+        return QString(text.constData(), text.size());
+    return text;
+}
+
 // Appends the records in ID order, all of them or those with an ID past *afterId.
 bool readRecords(sqlite3 *db, std::optional<qint64> afterId, std::vector<SourceRow> &rows, QString *error)
 {
@@ -178,8 +190,8 @@ bool readRecords(sqlite3 *db, std::optional<qint64> afterId, std::vector<SourceR
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         SourceRow &row = rows.emplace_back();
         row.record.id = sqlite3_column_int64(stmt, 0);
-        row.record.name = QString::fromUtf8(raw(1), sqlite3_column_bytes(stmt, 1));
-        row.record.url = QString::fromUtf8(raw(2), sqlite3_column_bytes(stmt, 2));
+        row.record.name = tightText(raw(1), sqlite3_column_bytes(stmt, 1));
+        row.record.url = tightText(raw(2), sqlite3_column_bytes(stmt, 2));
         row.record.addTime = addTimes.get(raw(3), sqlite3_column_bytes(stmt, 3));
         row.record.status = statuses.get(raw(4), sqlite3_column_bytes(stmt, 4));
         row.record.setGroup(groups.get(raw(5), sqlite3_column_bytes(stmt, 5)));
