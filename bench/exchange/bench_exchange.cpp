@@ -17,6 +17,7 @@
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_source.h"
 #include "exchange/ui/exchange_commands.h"
+#include "export/playlist_export.h"
 #include "import/ui/import_commands.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
@@ -44,20 +45,19 @@ int exportRows(const QString &store, const QString &name)
         if (!SourceStore::openStore(connection, store).isEmpty() || !SourceStore::readAll(connection, rows))
             return 1;
     }
+    const qint64 readMs = clock.restart();
+    // The window copies the records out of the grid on its UI thread and keeps the grid.
     ExchangeExportJob job;
     job.chosenName = name;
-    job.records.reserve(rows.size());
-    for (SourceRow &row : rows)
-        job.records.push_back(std::move(row.record));
-    rows = {};
-    const qint64 readMs = clock.restart();
+    job.records = PlaylistExport::takeRecords(rows, ExportRowFilter::All);
+    const qint64 copyMs = clock.restart();
     const std::clock_t cpu = std::clock();
     StatusLine status;
     const ExchangeExportResult result = ExportExchangeFile(job, status);
     const long long cpuMs = (std::clock() - cpu) * 1000LL / CLOCKS_PER_SEC;
-    std::printf("read_ms %lld export_ms %lld rows %lld written %d export_cpu_ms %lld\n", static_cast<long long>(readMs),
-                static_cast<long long>(clock.elapsed()), static_cast<long long>(result.count), int(result.written),
-                cpuMs);
+    std::printf("read_ms %lld export_ms %lld rows %lld written %d export_cpu_ms %lld copy_ms %lld\n",
+                static_cast<long long>(readMs), static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(result.count), int(result.written), cpuMs, static_cast<long long>(copyMs));
     return result.written ? 0 : 1;
 }
 

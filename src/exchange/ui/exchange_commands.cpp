@@ -8,6 +8,7 @@
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_texts.h"
 #include "export/export_helpers.h"
+#include "export/playlist_export.h"
 #include "store/check_status.h"
 #include "store/ui/source_grid.h"
 
@@ -57,10 +58,7 @@ QThread *StartExchangeExport(AppContext &context, ExportRowFilter filter)
         return nullptr;
     ExchangeExportJob job;
     job.chosenName = chosen;
-    for (const SourceRow &row : context.grid->rows()) {
-        if (TextExport::rowPasses(row, filter))
-            job.records.push_back(row.record);
-    }
+    job.records = PlaylistExport::takeRecords(context.grid->rows(), filter);
     StatusLine *status = context.statusLine;
     QPointer<QWidget> window = context.mainWindow;
     AppContext *shared = &context;
