@@ -134,8 +134,10 @@ class RepeatedTextCache
 public:
     QString get(const char *data, int size)
     {
-        if (!data || size == 0)
-            return QString();
+        if (!data)
+            return QString(); // NULL
+        if (size == 0)
+            return QStringLiteral(""); // an empty text, kept apart from NULL
         const QByteArrayView bytes(data, size);
         for (Entry &entry : m_entries) {
             if (entry.bytes == bytes)

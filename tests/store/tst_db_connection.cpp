@@ -36,6 +36,7 @@ private slots:
     void damagedStoreIsLeftInPlace_data();
     void damagedStoreIsLeftInPlace();
     void idsAreNeverReused();
+    void readRowsKeepTheirOwnTexts();
 };
 
 void TestDbConnection::openMissingFileFailsWithText()
@@ -427,6 +428,41 @@ void TestDbConnection::idsAreNeverReused()
     QVERIFY(SourceStore::deleteIds(store.connection, {first[1]}));
     const auto next = store.add({{QStringLiteral("C"), QStringLiteral("u3"), QString()}});
     QVERIFY(next[0] > first[1]);
+}
+
+// Rows read for the grid keep every text as stored: NULL apart from empty, names in Chinese
+// whole, and a copy handed to a worker unaffected by a later change to the row it came from.
+void TestDbConnection::readRowsKeepTheirOwnTexts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("节目源.mdb"));
+    DbConnection connection;
+    QCOMPARE(SourceStore::openStore(connection, path), QString());
+    QVERIFY(connection.Execute(
+        QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组, 属性, 选项, 备注) VALUES "
+                       "(?, 'http://127.0.0.1/1', '', NULL, '#EXTVLCOPT:http-referrer=http://127.0.0.1/', '线路1'), "
+                       "('plain', 'http://127.0.0.1/电视/2', NULL, NULL, NULL, NULL)"),
+        {QStringLiteral("中央电视台综合频道 高清😀")}));
+    std::vector<SourceRow> rows;
+    QVERIFY(SourceStore::readAll(connection, rows));
+    QCOMPARE(rows.size(), size_t(2));
+    const SourceRecord &first = rows[0].record;
+    QCOMPARE(first.name, QStringLiteral("中央电视台综合频道 高清😀"));
+    QVERIFY(first.group().isEmpty() && !first.group().isNull());
+    QVERIFY(first.attributes().isNull());
+    QCOMPARE(first.options(), QStringLiteral("#EXTVLCOPT:http-referrer=http://127.0.0.1/"));
+    QCOMPARE(first.note(), QStringLiteral("线路1"));
+    const SourceRecord &plain = rows[1].record;
+    QCOMPARE(plain.url, QStringLiteral("http://127.0.0.1/电视/2"));
+    QVERIFY(plain.group().isNull() && plain.attributes().isNull() && plain.options().isNull() && plain.note().isNull());
+
+    const SourceRecord handedOn = first;
+    rows[0].record.setNote(QStringLiteral("线路2"));
+    rows[0].record.setGroup(QString());
+    QCOMPARE(handedOn.note(), QStringLiteral("线路1"));
+    QVERIFY(handedOn.group().isEmpty() && !handedOn.group().isNull());
+    QCOMPARE(rows[0].record.note(), QStringLiteral("线路2"));
+    QVERIFY(rows[0].record.group().isNull());
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)
