@@ -6,43 +6,33 @@
 
 SourceCursor::SourceCursor(DbConnection &connection)
     : m_db(connection.GetObject())
+    , m_query(m_db.get(),
+              "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息, 分组, 属性, 选项, 备注 FROM 电视直播源 ORDER BY ID")
 {
-    if (!m_db) {
-        m_error = QStringLiteral("连接未打开");
-        return;
-    }
-    const char *sql =
-        "SELECT ID, 节目名称, 直播地址, 添加时间, 检测信息, 分组, 属性, 选项, 备注 FROM 电视直播源 ORDER BY ID";
-    if (sqlite3_prepare_v2(m_db.get(), sql, -1, &m_stmt, nullptr) != SQLITE_OK || !m_stmt) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db.get()));
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-    }
-}
-
-SourceCursor::~SourceCursor()
-{
-    sqlite3_finalize(m_stmt);
+    if (!m_query.isValid())
+        m_error = m_query.errorText();
 }
 
 bool SourceCursor::next()
 {
-    if (!m_stmt)
+    if (m_done || !m_query.isValid())
         return false;
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = m_query.step();
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE)
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_db.get()));
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+            m_error = m_query.errorText();
+        // Reset at once: the read of the store ends here, not when the cursor goes.
+        m_query.reset();
+        m_done = true;
         return false;
     }
     // The text is asked for before its length, so the length counts the UTF-8 form.
-    auto text = [this](int column) {
-        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column));
+    sqlite3_stmt *stmt = m_query.handle();
+    auto text = [stmt](int column) {
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QByteArrayView(bytes, sqlite3_column_bytes(stmt, column));
     };
-    m_row.id = sqlite3_column_int64(m_stmt, 0);
+    m_row.id = sqlite3_column_int64(stmt, 0);
     m_row.name = text(1);
     m_row.url = text(2);
     m_row.addTime = text(3);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/sqlite_statement.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -7,7 +9,6 @@
 
 class DbConnection;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // One record of 电视直播源 as the store holds it: the texts are the stored UTF-8 bytes, valid only
 // until the cursor moves on.
@@ -31,7 +32,6 @@ class SourceCursor
 {
 public:
     explicit SourceCursor(DbConnection &connection);
-    ~SourceCursor();
     SourceCursor(const SourceCursor &) = delete;
     SourceCursor &operator=(const SourceCursor &) = delete;
 
@@ -42,8 +42,9 @@ public:
     QString errorText() const { return m_error; }
 
 private:
-    std::shared_ptr<sqlite3> m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::shared_ptr<sqlite3> m_db; // before the statement, which must go first
+    SqliteStatement m_query;
+    bool m_done = false;
     StoredSourceView m_row;
     QString m_error;
 };
