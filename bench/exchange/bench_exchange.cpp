@@ -46,7 +46,8 @@ int exportRows(const QString &store, const QString &name)
             return 1;
     }
     const qint64 readMs = clock.restart();
-    // The window copies the records out of the grid on its UI thread and keeps the grid.
+    // The window hands the grid's rows to the export's worker, which copies the records out and
+    // writes them; the grid keeps its rows.
     ExchangeExportJob job;
     job.chosenName = name;
     job.records = PlaylistExport::takeRecords(rows, ExportRowFilter::All);

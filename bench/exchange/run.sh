@@ -47,7 +47,7 @@ for run in $(seq 1 "${RUNS:-3}"); do
     "| ratio cpu=$(ratio "$d_cpu" "$s_cpu")"
   echo "  grid records->file (window): writing step ${e_step_s}s cpu ${export_ms}ms wall ($e_count rows)" \
     "| ratio cpu=$(ratio "$e_step_s" "$s_cpu")"
-  echo "  copying the grid's records on the UI thread: ${copy_ms}ms"
+  echo "  copying the records out of the grid's rows (on the export's worker): ${copy_ms}ms"
   echo "  whole window process (store read for the grid ${read_ms}ms + copy + writing): ${e_wall}s wall ${e_cpu}s cpu" \
     "peak $((e_kb / 1024))MB | ratio cpu=$(ratio "$e_cpu" "$s_cpu")"
 

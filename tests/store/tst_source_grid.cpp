@@ -22,6 +22,7 @@ private slots:
     void unchangedEditWritesNothing();
     void reloadWaitsWhileProbeHoldsPlayer();
     void ticksInvertAndRemovalKeepsOrder();
+    void rowsHandedToAWorkerStayAsTheyWere();
 
 private:
     std::unique_ptr<AppFixture> m_app;
@@ -69,8 +70,9 @@ void TestSourceGrid::reloadShowsRecordsInIdOrder()
 // headers, and the group cannot be edited in the grid (nothing would store the edit).
 void TestSourceGrid::groupShowsAfterTheColumnsBeforeIt()
 {
-    m_app->store.connection.Execute(QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组) VALUES (?, ?, ?)"),
-                                {QStringLiteral("CCTV1"), QStringLiteral("http://h/1"), QStringLiteral("央视频道")});
+    m_app->store.connection.Execute(
+        QStringLiteral("INSERT INTO 电视直播源 (节目名称, 直播地址, 分组) VALUES (?, ?, ?)"),
+        {QStringLiteral("CCTV1"), QStringLiteral("http://h/1"), QStringLiteral("央视频道")});
     ReloadSourceGrid(m_app->context);
     const QStringList headers{QString(), "ID", "节目名称", "直播地址", "添加时间", "检测信息", "ID", "分组"};
     QCOMPARE(m_app->grid->columnCount(), int(headers.size()));
@@ -169,6 +171,60 @@ void TestSourceGrid::ticksInvertAndRemovalKeepsOrder()
     QCOMPARE(m_app->grid->rowForId(ids[2]), 1);
     QCOMPARE(m_app->grid->rowForId(ids[1]), -1);
     QCOMPARE(m_app->grid->index(1, SourceGrid::RowNumberColumn).data().toString(), QStringLiteral("2"));
+}
+
+// An export reads the rows it was handed on its own thread while the grid goes on changing: every
+// change must leave the handed rows as they were, and a grid whose rows nobody holds must not copy.
+void TestSourceGrid::rowsHandedToAWorkerStayAsTheyWere()
+{
+    SourceGrid &grid = *m_app->grid;
+    const auto fill = [&grid] {
+        std::vector<SourceRow> rows(3);
+        for (int r = 0; r < 3; ++r) {
+            rows[size_t(r)].record.id = r + 1;
+            rows[size_t(r)].record.name = QStringLiteral("台%1").arg(r + 1);
+            rows[size_t(r)].record.url = QStringLiteral("http://127.0.0.1/%1").arg(r + 1);
+        }
+        grid.replaceRows(std::move(rows));
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"tick", [&grid] { grid.setTicked(0, true); }},
+        {"status", [&grid] { grid.setStatusById(2, QStringLiteral("失效"), 0xff); }},
+        {"colour", [&grid] { grid.applyRowColour(1); }},
+        {"edit", [&grid] { grid.setData(grid.index(2, SourceGrid::StatusColumn), QStringLiteral("有效")); }},
+        {"tick box", [&grid] { grid.setData(grid.index(1, SourceGrid::TickColumn), Qt::Checked, Qt::CheckStateRole); }},
+        {"invert", [&grid] { grid.invertAllTicks(); }},
+        {"append", [&grid] { grid.appendRows(std::vector<SourceRow>(1)); }},
+        {"remove", [&grid] { grid.removeIds({1}); }},
+        {"restore",
+         [&grid] {
+             SourceRecord before = grid.row(0).record, edited = before;
+             edited.name = QStringLiteral("改");
+             grid.reapplyEdit(before, edited);
+         }},
+        {"clear", [&grid] { grid.clear(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        fill();
+        const std::vector<SourceRow> before = grid.rows();
+        std::shared_ptr<const std::vector<SourceRow>> held = grid.sharedRows();
+        change();
+        QVERIFY2(held->size() == 3, name);
+        for (size_t r = 0; r < 3; ++r) {
+            const SourceRow &kept = (*held)[r];
+            QVERIFY2(kept.record.id == before[r].record.id && kept.record.name == before[r].record.name
+                         && kept.record.status == before[r].record.status && kept.ticked == before[r].ticked
+                         && kept.colour == before[r].colour,
+                     name);
+        }
+        QVERIFY2(held.get() != grid.sharedRows().get(), name); // the grid shows its change on a copy
+
+        held.reset();
+        const std::vector<SourceRow> *own = &grid.rows();
+        change();
+        QVERIFY2(&grid.rows() == own || grid.rowCount() == 0, name); // nobody holds them: changed in place
+    }
+    QCOMPARE(grid.rowCount(), 0);
 }
 
 QTEST_MAIN(TestSourceGrid)

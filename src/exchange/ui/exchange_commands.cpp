@@ -58,19 +58,22 @@ QThread *StartExchangeExport(AppContext &context, ExportRowFilter filter)
         return nullptr;
     ExchangeExportJob job;
     job.chosenName = chosen;
-    job.records = PlaylistExport::takeRecords(context.grid->rows(), filter);
     StatusLine *status = context.statusLine;
     QPointer<QWidget> window = context.mainWindow;
     AppContext *shared = &context;
-    return StartInBackground([job = std::move(job), status, window, shared] {
-        const ExchangeExportResult result = ExportExchangeFile(job, *status);
-        // A file that would not open as a database is told in a message box, as at start-up.
-        if (result.openFailed && window) {
-            const QString text = ExchangeTexts::kOpenFailedPrefix + result.error;
-            QMetaObject::invokeMethod(
-                window, [shared, text] { showMessage(*shared, text); }, Qt::QueuedConnection);
-        }
-    });
+    return StartInBackground(
+        [job = std::move(job), rows = context.grid->sharedRows(), filter, status, window, shared]() mutable {
+            // The rows are picked here, not on the UI thread: a million of them take a while to copy.
+            job.records = PlaylistExport::takeRecords(*rows, filter);
+            rows.reset();
+            const ExchangeExportResult result = ExportExchangeFile(job, *status);
+            // A file that would not open as a database is told in a message box, as at start-up.
+            if (result.openFailed && window) {
+                const QString text = ExchangeTexts::kOpenFailedPrefix + result.error;
+                QMetaObject::invokeMethod(
+                    window, [shared, text] { showMessage(*shared, text); }, Qt::QueuedConnection);
+            }
+        });
 }
 
 void StartExchangeImport(AppContext &context, const QString &path)

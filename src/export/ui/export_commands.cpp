@@ -11,12 +11,16 @@ QThread *StartTextExport(AppContext &context, ExportRowFilter filter)
     if (chosen.isEmpty())
         return nullptr;
     TextExport::ExportJob job;
-    job.lines = TextExport::takeLines(context.grid->rows(), filter);
     job.chosenName = chosen;
     job.separator = context.settings->exportSeparator.get();
     job.suffix = context.settings->exportSuffix.get();
     StatusLine *status = context.statusLine;
-    return StartInBackground([job = std::move(job), status] { TextExport::ExportTextSources(job, *status); });
+    // The rows are picked on the worker: a million of them take a noticeable time to copy.
+    return StartInBackground([job = std::move(job), rows = context.grid->sharedRows(), filter, status]() mutable {
+        job.lines = TextExport::takeLines(*rows, filter);
+        rows.reset(); // the grid need not copy its rows to change them from here on
+        TextExport::ExportTextSources(job, *status);
+    });
 }
 
 QThread *StartPlaylistExport(AppContext &context, PlaylistKind kind, ExportRowFilter filter)
@@ -28,10 +32,13 @@ QThread *StartPlaylistExport(AppContext &context, PlaylistKind kind, ExportRowFi
         return nullptr;
     PlaylistExport::PlaylistJob job;
     job.kind = kind;
-    job.records = PlaylistExport::takeRecords(context.grid->rows(), filter);
     job.chosenName = chosen;
     StatusLine *status = context.statusLine;
-    return StartInBackground([job = std::move(job), status] { PlaylistExport::ExportPlaylist(job, *status); });
+    return StartInBackground([job = std::move(job), rows = context.grid->sharedRows(), filter, status]() mutable {
+        job.records = PlaylistExport::takeRecords(*rows, filter);
+        rows.reset();
+        PlaylistExport::ExportPlaylist(job, *status);
+    });
 }
 
 void registerExportCommands(AppContext &context)

@@ -45,7 +45,7 @@ SourceGrid::SourceGrid(const Settings &settings, QObject *parent)
 
 int SourceGrid::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows->size());
 }
 
 int SourceGrid::columnCount(const QModelIndex &parent) const
@@ -55,9 +55,9 @@ int SourceGrid::columnCount(const QModelIndex &parent) const
 
 QVariant SourceGrid::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_rows->size()))
         return {};
-    const SourceRow &row = m_rows[size_t(index.row())];
+    const SourceRow &row = (*m_rows)[size_t(index.row())];
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -134,9 +134,9 @@ Qt::ItemFlags SourceGrid::flags(const QModelIndex &index) const
 
 bool SourceGrid::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_rows->size()))
         return false;
-    SourceRow &row = m_rows[size_t(index.row())];
+    SourceRow &row = writableRows()[size_t(index.row())];
     if (role == Qt::CheckStateRole && index.column() == TickColumn) {
         row.ticked = value.toInt() == Qt::Checked;
         emit dataChanged(index, index, {Qt::CheckStateRole});
@@ -159,6 +159,14 @@ bool SourceGrid::setData(const QModelIndex &index, const QVariant &value, int ro
     return true;
 }
 
+std::vector<SourceRow> &SourceGrid::writableRows()
+{
+    // Only this thread hands the rows out, so a count of 1 means no worker holds them now.
+    if (m_rows.use_count() > 1)
+        m_rows = std::make_shared<std::vector<SourceRow>>(*m_rows);
+    return *m_rows;
+}
+
 void SourceGrid::emitRowChanged(int row)
 {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -167,8 +175,7 @@ void SourceGrid::emitRowChanged(int row)
 void SourceGrid::clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_rows = std::make_shared<std::vector<SourceRow>>();
     endResetModel();
 }
 
@@ -177,7 +184,7 @@ void SourceGrid::replaceRows(std::vector<SourceRow> rows)
     for (SourceRow &row : rows)
         row.colour = CheckStatus::rowColour(row.record.status, m_settings);
     beginResetModel();
-    m_rows = std::move(rows);
+    m_rows = std::make_shared<std::vector<SourceRow>>(std::move(rows));
     endResetModel();
     emit reloaded();
 }
@@ -186,14 +193,15 @@ void SourceGrid::appendRows(std::vector<SourceRow> rows)
 {
     if (rows.empty())
         return;
-    const int first = int(m_rows.size());
+    const int first = int(m_rows->size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     // Into an empty grid the rows move whole: no second copy of a large import at any moment.
-    if (m_rows.empty()) {
-        m_rows = std::move(rows);
+    if (m_rows->empty()) {
+        m_rows = std::make_shared<std::vector<SourceRow>>(std::move(rows));
     } else {
+        std::vector<SourceRow> &shown = writableRows();
         for (SourceRow &row : rows)
-            m_rows.push_back(std::move(row));
+            shown.push_back(std::move(row));
     }
     endInsertRows();
 }
@@ -202,32 +210,33 @@ void SourceGrid::removeRowList(std::vector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= int(m_rows.size()); }),
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= int(m_rows->size()); }),
                rows.end());
     if (rows.empty())
         return;
     beginResetModel();
+    std::vector<SourceRow> &shown = writableRows();
     size_t next = 0, out = 0;
-    for (size_t r = 0; r < m_rows.size(); ++r) {
+    for (size_t r = 0; r < shown.size(); ++r) {
         if (next < rows.size() && int(r) == rows[next]) {
             ++next;
             continue;
         }
         if (out != r)
-            m_rows[out] = std::move(m_rows[r]);
+            shown[out] = std::move(shown[r]);
         ++out;
     }
-    m_rows.resize(out);
+    shown.resize(out);
     endResetModel();
 }
 
 void SourceGrid::invertAllTicks()
 {
-    if (m_rows.empty())
+    if (m_rows->empty())
         return;
-    for (SourceRow &row : m_rows)
+    for (SourceRow &row : writableRows())
         row.ticked = !row.ticked;
-    emit dataChanged(index(0, TickColumn), index(int(m_rows.size()) - 1, TickColumn), {Qt::CheckStateRole});
+    emit dataChanged(index(0, TickColumn), index(int(m_rows->size()) - 1, TickColumn), {Qt::CheckStateRole});
 }
 
 void SourceGrid::removeIds(const std::vector<qint64> &ids)
@@ -254,9 +263,10 @@ bool SourceGrid::replaceEditableTexts(qint64 id, const SourceRecord &from, const
     const int r = rowForId(id);
     if (r < 0)
         return false;
-    SourceRecord &shown = m_rows[size_t(r)].record;
-    if (shown.name != from.name || shown.url != from.url || shown.addTime != from.addTime)
+    const SourceRecord &current = (*m_rows)[size_t(r)].record;
+    if (current.name != from.name || current.url != from.url || current.addTime != from.addTime)
         return false;
+    SourceRecord &shown = writableRows()[size_t(r)].record;
     shown.name = to.name;
     shown.url = to.url;
     shown.addTime = to.addTime;
@@ -266,27 +276,28 @@ bool SourceGrid::replaceEditableTexts(qint64 id, const SourceRecord &from, const
 
 int SourceGrid::rowForId(qint64 id) const
 {
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id,
+    const auto it = std::lower_bound(m_rows->begin(), m_rows->end(), id,
                                      [](const SourceRow &row, qint64 value) { return row.record.id < value; });
-    if (it != m_rows.end() && it->record.id == id)
-        return int(it - m_rows.begin());
+    if (it != m_rows->end() && it->record.id == id)
+        return int(it - m_rows->begin());
     return -1;
 }
 
 void SourceGrid::setTicked(int row, bool ticked)
 {
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= int(m_rows->size()))
         return;
-    m_rows[size_t(row)].ticked = ticked;
+    writableRows()[size_t(row)].ticked = ticked;
     emit dataChanged(index(row, TickColumn), index(row, TickColumn), {Qt::CheckStateRole});
 }
 
 void SourceGrid::setStatus(int row, const QString &status, std::uint32_t colour)
 {
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= int(m_rows->size()))
         return;
-    m_rows[size_t(row)].record.status = status;
-    m_rows[size_t(row)].colour = colour;
+    SourceRow &shown = writableRows()[size_t(row)];
+    shown.record.status = status;
+    shown.colour = colour;
     emitRowChanged(row);
 }
 
@@ -297,8 +308,9 @@ void SourceGrid::setStatusById(qint64 id, const QString &status, std::uint32_t c
 
 void SourceGrid::applyRowColour(int row)
 {
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= int(m_rows->size()))
         return;
-    m_rows[size_t(row)].colour = CheckStatus::rowColour(m_rows[size_t(row)].record.status, m_settings);
+    SourceRow &shown = writableRows()[size_t(row)];
+    shown.colour = CheckStatus::rowColour(shown.record.status, m_settings);
     emitRowChanged(row);
 }

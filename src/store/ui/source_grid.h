@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct Settings;
@@ -57,10 +58,13 @@ public:
     bool reapplyEdit(const SourceRecord &before, const SourceRecord &edited);
     void invertAllTicks();
 
-    const std::vector<SourceRow> &rows() const { return m_rows; }
-    const SourceRow &row(int r) const { return m_rows[size_t(r)]; }
+    const std::vector<SourceRow> &rows() const { return *m_rows; }
+    const SourceRow &row(int r) const { return (*m_rows)[size_t(r)]; }
+    // The rows as they are now, for a worker to read: handed over without a copy. A grid that
+    // changes while a worker still holds them copies them first, so the worker's stay as they were.
+    std::shared_ptr<const std::vector<SourceRow>> sharedRows() const { return m_rows; }
     // A copy for a worker: the texts are shared, not copied.
-    std::vector<SourceRow> snapshot() const { return m_rows; }
+    std::vector<SourceRow> snapshot() const { return *m_rows; }
 
     // The row showing this ID, or -1. Rows are always in ascending ID order: a reload reads them
     // so, new records get larger IDs, and removals keep the order.
@@ -75,10 +79,11 @@ signals:
     void reloaded();
 
 private:
+    std::vector<SourceRow> &writableRows();
     void emitRowChanged(int row);
     bool replaceEditableTexts(qint64 id, const SourceRecord &from, const SourceRecord &to);
 
     const Settings &m_settings;
-    std::vector<SourceRow> m_rows;
+    std::shared_ptr<std::vector<SourceRow>> m_rows = std::make_shared<std::vector<SourceRow>>();
     EditWriter m_editWriter;
 };
