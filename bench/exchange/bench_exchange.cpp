@@ -1,7 +1,9 @@
 // The exchange file both ways, each step on its own.
 //   bench_exchange export STORE NAME        the window's export: the store's rows (as a reload
 //                                           gives them to the grid) are written to NAME.LSX;
-//                                           prints read_ms, export_ms and the writing step's CPU
+//                                           prints read_ms, export_ms and the writing step's CPU,
+//                                           then the window's command writes NAME-window.LSX
+//                                           and ui_ms is how long it held the UI thread
 //   bench_exchange export-store STORE NAME  the tool's export: store to NAME.LSX inside SQLite
 //   bench_exchange import-store FILE STORE  file to store up to the commit, no rows kept
 //   bench_exchange import-rows FILE STORE   the same, and the new rows read back for the grid
@@ -16,9 +18,11 @@
 #include "exchange/exchange_export.h"
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_source.h"
+#include "exchange/exchange_texts.h"
 #include "exchange/ui/exchange_commands.h"
 #include "export/playlist_export.h"
 #include "import/ui/import_commands.h"
+#include "scripted_prompts.h"
 #include "store/db_connection.h"
 #include "store/source_store.h"
 #include "store/ui/source_grid.h"
@@ -26,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,27 +44,46 @@ int exportRows(const QString &store, const QString &name)
 {
     QElapsedTimer clock;
     clock.start();
-    std::vector<SourceRow> rows;
+    Settings settings;
+    SourceGrid grid(settings);
     {
         DbConnection connection;
+        std::vector<SourceRow> rows;
         if (!SourceStore::openStore(connection, store).isEmpty() || !SourceStore::readAll(connection, rows))
             return 1;
+        grid.replaceRows(std::move(rows));
     }
     const qint64 readMs = clock.restart();
-    // The window hands the grid's rows to the export's worker, which copies the records out and
-    // writes them; the grid keeps its rows.
+    // The worker's two steps, each timed: the records copied out of the grid's rows, then written.
     ExchangeExportJob job;
     job.chosenName = name;
-    job.records = PlaylistExport::takeRecords(rows, ExportRowFilter::All);
+    job.records = PlaylistExport::takeRecords(grid.rows(), ExportRowFilter::All);
     const qint64 copyMs = clock.restart();
     const std::clock_t cpu = std::clock();
     StatusLine status;
     const ExchangeExportResult result = ExportExchangeFile(job, status);
     const long long cpuMs = (std::clock() - cpu) * 1000LL / CLOCKS_PER_SEC;
-    std::printf("read_ms %lld export_ms %lld rows %lld written %d export_cpu_ms %lld copy_ms %lld\n",
-                static_cast<long long>(readMs), static_cast<long long>(clock.elapsed()),
-                static_cast<long long>(result.count), int(result.written), cpuMs, static_cast<long long>(copyMs));
-    return result.written ? 0 : 1;
+    const qint64 exportMs = clock.elapsed();
+    job = {};
+
+    // The window's own command once more, into a second file: how long the UI thread is held.
+    ScriptedPrompts prompts;
+    prompts.saveFileAnswers << name + QStringLiteral("-window");
+    AppContext context;
+    context.settings = &settings;
+    context.statusLine = &status;
+    context.prompts = &prompts;
+    context.grid = &grid;
+    clock.restart();
+    QThread *worker = StartExchangeExport(context, ExportRowFilter::All);
+    const qint64 uiMs = clock.elapsed();
+    const bool windowWritten = worker && worker->wait() && status.text().startsWith(ExchangeTexts::kExportSucceeded);
+    std::printf("read_ms %lld export_ms %lld rows %lld written %d export_cpu_ms %lld copy_ms %lld ui_ms %lld "
+                "window_written %d\n",
+                static_cast<long long>(readMs), static_cast<long long>(exportMs), static_cast<long long>(result.count),
+                int(result.written), cpuMs, static_cast<long long>(copyMs), static_cast<long long>(uiMs),
+                int(windowWritten));
+    return result.written && windowWritten ? 0 : 1;
 }
 
 int exportStore(const QString &store, const QString &name)

@@ -39,7 +39,7 @@ for run in $(seq 1 "${RUNS:-3}"); do
   d_count=$(sqlite3 "$work/store.LSX" "SELECT count(*) FROM 电视直播源")
   rm -f "$work/ours.LSX"
   read -r e_wall e_cpu e_kb < <(measure "$bench" export "$work/source.mdb" "$work/ours")
-  read -r _ read_ms _ export_ms _ e_rows _ _ _ e_step_cpu _ copy_ms < "$work/out"
+  read -r _ read_ms _ export_ms _ e_rows _ _ _ e_step_cpu _ copy_ms _ ui_ms _ < "$work/out"
   e_count=$(sqlite3 "$work/ours.LSX" "SELECT count(*) FROM 电视直播源")
   e_step_s=$(awk -v ms="$e_step_cpu" 'BEGIN { printf "%.2f", ms / 1000 }')
   echo "export rows=$rows run=$run sqlite3: ${s_wall}s wall ${s_cpu}s cpu peak $((s_kb / 1024))MB"
@@ -47,9 +47,10 @@ for run in $(seq 1 "${RUNS:-3}"); do
     "| ratio cpu=$(ratio "$d_cpu" "$s_cpu")"
   echo "  grid records->file (window): writing step ${e_step_s}s cpu ${export_ms}ms wall ($e_count rows)" \
     "| ratio cpu=$(ratio "$e_step_s" "$s_cpu")"
-  echo "  copying the records out of the grid's rows (on the export's worker): ${copy_ms}ms"
-  echo "  whole window process (store read for the grid ${read_ms}ms + copy + writing): ${e_wall}s wall ${e_cpu}s cpu" \
-    "peak $((e_kb / 1024))MB | ratio cpu=$(ratio "$e_cpu" "$s_cpu")"
+  echo "  copying the records out of the grid's rows (on the export's worker): ${copy_ms}ms;" \
+    "the window's export command holds the UI thread ${ui_ms}ms"
+  echo "  whole bench process (store read for the grid ${read_ms}ms, then the export twice: the timed steps," \
+    "then the window's command on its own thread): ${e_wall}s wall ${e_cpu}s cpu peak $((e_kb / 1024))MB"
 
   # Import: the exchange file's rows appended to an empty store (WAL, as the program keeps it).
   fresh() { cp "$template" "$1"; sqlite3 "$1" "PRAGMA journal_mode=WAL;" >/dev/null; }
