@@ -49,10 +49,13 @@ QString finishedText(int count)
     return QStringLiteral("节目源检测完毕！  共检测:") + QString::number(count) + QStringLiteral("条");
 }
 
-QString finishedNotStoredText(int count, int notStored)
+QString finishedNotStoredText(int count, int notStored, const QString &reason)
 {
-    return finishedText(count) + QStringLiteral("  ") + QString::number(notStored)
-           + QStringLiteral("条检测结果未能存入数据库");
+    QString text = finishedText(count) + QStringLiteral("  ") + QString::number(notStored)
+                   + QStringLiteral("条检测结果未能存入数据库");
+    if (!reason.isEmpty())
+        text += QStringLiteral("（") + reason + QStringLiteral("）");
+    return text;
 }
 
 } // namespace CheckRules

@@ -55,7 +55,8 @@ EventJudgement judgeEvent(int event, int stateNow, int playerState);
 QString runningText(int gridRow, const QString &name, int checkedBefore);
 // "节目源检测完毕！  共检测:<count>条"
 QString finishedText(int count);
-// The end text followed by "  <notStored>条检测结果未能存入数据库".
-QString finishedNotStoredText(int count, int notStored);
+// The end text followed by "  <notStored>条检测结果未能存入数据库", and the reason in brackets
+// when one is known.
+QString finishedNotStoredText(int count, int notStored, const QString &reason = QString());
 
 } // namespace CheckRules

@@ -58,6 +58,10 @@ bool CheckRun::StartCheckRun(CheckRunRequest request)
     m_count = 0;
     m_finishedRows.store(0);
     m_notStored.store(0);
+    {
+        std::lock_guard lock(m_storeErrorMutex);
+        m_storeError.clear();
+    }
     m_released.store(0);
     m_heapReturnDue.store(false);
     m_releasesPerHeapReturn = std::max(kReleasesPerHeapReturn, kReleasesPerHeapReturnPerJob * m_request.jobs);
@@ -113,7 +117,7 @@ void CheckRun::runBody()
     if (m_statusLine) {
         const int notStored = m_notStored.load();
         m_statusLine->setText(notStored == 0 ? CheckRules::finishedText(count)
-                                             : CheckRules::finishedNotStoredText(count, notStored));
+                                             : CheckRules::finishedNotStoredText(count, notStored, storeError()));
     }
     {
         std::lock_guard lock(m_doneMutex);
@@ -246,7 +250,7 @@ void CheckRun::FinishProbe(Slot &slot, ProbeRecord &probe, DbConnection &db, boo
     const QString text = probe.MeasurePictureSize();
     showRowStatus(probe.row(), text, probe.outcomeColour());
     if (!m_request.storePath.isEmpty())
-        stored = stored && db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, probe.row().url, text);
+        stored = stored && writeStatus(db, probe.row(), text);
 }
 
 bool CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
@@ -254,9 +258,26 @@ bool CheckRun::storeOutcome(ProbeRecord &probe, DbConnection &db)
     const QString text = probe.outcomeText();
     if (text.isEmpty() || m_request.storePath.isEmpty())
         return true;
-    const bool stored = db.IsOpen() && SourceStore::updateStatus(db, probe.row().id, probe.row().url, text);
+    const bool stored = writeStatus(db, probe.row(), text);
     emit outcomeStored(probe.row().id, probe.decidedAtMs(), probeTickMs(), stored);
     return stored;
+}
+
+bool CheckRun::writeStatus(DbConnection &db, const ProbeRow &row, const QString &text)
+{
+    QString error;
+    if (db.IsOpen() && SourceStore::updateStatus(db, row.id, row.url, text, &error))
+        return true;
+    std::lock_guard lock(m_storeErrorMutex);
+    if (m_storeError.isEmpty())
+        m_storeError = error.isEmpty() ? db.LastError() : error;
+    return false;
+}
+
+QString CheckRun::storeError() const
+{
+    std::lock_guard lock(m_storeErrorMutex);
+    return m_storeError;
 }
 
 void CheckRun::settleProbe(Slot &slot, ProbeRecord &probe, DbConnection &db)

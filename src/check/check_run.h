@@ -63,6 +63,8 @@ public:
     int rowsToCheck() const { return m_total; }
     // Rows of the last run whose outcome could not be written to the store.
     int outcomesNotStored() const { return m_notStored.load(); }
+    // Why the first of them could not be written (the store's own words), or empty.
+    QString storeError() const;
 
 signals:
     // A row's 检测信息 text and colour changed (a probe started, or an outcome): any thread.
@@ -95,6 +97,8 @@ private:
     bool awaitOutcome(Slot &slot, ProbeRecord &probe);
     void FinishProbe(Slot &slot, ProbeRecord &probe, DbConnection &db, bool &stored);
     bool storeOutcome(ProbeRecord &probe, DbConnection &db);
+    // Writes a row's status while the row still holds the probed address; a refusal's reason is kept.
+    bool writeStatus(DbConnection &db, const ProbeRow &row, const QString &text);
     void settleProbe(Slot &slot, ProbeRecord &probe, DbConnection &db);
     void rowDone();
 
@@ -113,6 +117,8 @@ private:
     int m_count = 0;          // rows taken
     std::atomic<int> m_finishedRows{0};
     std::atomic<int> m_notStored{0};
+    mutable std::mutex m_storeErrorMutex;
+    QString m_storeError;           // the first refused write's reason
     std::atomic<int> m_released{0}; // players released in this run
     std::atomic<bool> m_heapReturnDue{false};
     int m_releasesPerHeapReturn = kReleasesPerHeapReturn;

@@ -227,7 +227,10 @@ int checkSources(const ParsedCommand &command)
             CliOutput::error(QStringLiteral("无法读回检测结果: ") + home.connection.LastError());
         else
             CliOutput::error(
-                QStringLiteral("%1 条检测结果未能存入 %2").arg(lost).arg(QDir::toNativeSeparators(home.storePath)));
+                QStringLiteral("%1 条检测结果未能存入 %2%3")
+                    .arg(lost)
+                    .arg(QDir::toNativeSeparators(home.storePath),
+                         run.storeError().isEmpty() ? QString() : QStringLiteral("（%1）").arg(run.storeError())));
         return kExitFailed;
     }
     if (interrupts.interrupted()) {

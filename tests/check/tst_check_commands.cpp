@@ -193,7 +193,8 @@ private slots:
         QSignalSpy finished(checkController(*m_context), &CheckController::runFinished);
         m_context->commands.run(CommandId::CheckAll);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-        QCOMPARE(m_status->text(), QStringLiteral("节目源检测完毕！  共检测:2条  2条检测结果未能存入数据库"));
+        QCOMPARE(m_status->text(),
+                 QStringLiteral("节目源检测完毕！  共检测:2条  2条检测结果未能存入数据库（refused）"));
         QCOMPARE(gridStatus(0), QStringLiteral("失效")); // the grid shows the outcome regardless
     }
 

@@ -248,7 +248,8 @@ private slots:
         QCOMPARE(storedStatus(h.store, ids[0]), QString());
         QCOMPARE(storedStatus(h.store, ids[1]), QStringLiteral("失效"));
         QCOMPARE(h.recorder.statusTexts().last(),
-                 QStringLiteral("节目源检测完毕！  共检测:2条  1条检测结果未能存入数据库"));
+                 QStringLiteral("节目源检测完毕！  共检测:2条  1条检测结果未能存入数据库（refused）"));
+        QCOMPARE(h.run->storeError(), QStringLiteral("refused"));
     }
 
     void withoutEngineEveryRowFails()

@@ -267,6 +267,7 @@ void TestCliCheck::refusedWriteFails()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.errorLines().size(), 1);
     QVERIFY2(result.err.contains(QStringLiteral("2 条检测结果未能存入")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("（read only）")), qPrintable(result.err)); // and why
     for (const SourceRow &row : storedRows(store))
         QCOMPARE(row.record.status, QStringLiteral("旧"));
 }
