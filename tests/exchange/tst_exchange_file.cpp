@@ -5,16 +5,13 @@
 #include "exchange/exchange_import.h"
 #include "exchange/exchange_texts.h"
 #include "exchange_fixtures.h"
+#include "hostile_places.h"
 #include "status_recorder.h"
 #include "store/db_recordset.h"
 #include "store/source_store.h"
 #include "temp_store.h"
 
 #include <QtTest>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace ExchangeFixtures;
 
@@ -433,15 +430,8 @@ void TestExchangeFile::exportReplacesAnOldFileOnlyWhenComplete()
     ExchangeExportResult result;
     if (fails) {
         // Files may grow to 64 KiB only; the write fails instead of ending the process.
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit saved = limit;
-        limit.rlim_cur = 64 * 1024;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &limit);
+        const FileSizeLimit limit(64 * 1024);
         result = ExportExchangeFile(job, m_status);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
     } else {
         result = ExportExchangeFile(job, m_status);
     }

@@ -2,14 +2,14 @@
 // same records read into memory (odd or broken UTF-8, groups, option lines, filters, chunk
 // boundaries), or that reports a failed read or write as success or cuts the old list.
 #include "export/playlist_export.h"
+#include "hostile_places.h"
 #include "temp_store.h"
 
 #include <QtTest>
 
 #include <sqlite3.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -228,18 +228,15 @@ void TestStoreM3uExport::failedExportKeepsTheOldList()
     QVERIFY(!old.isEmpty());
 
     // Files beyond 64 KiB cannot be written: a write of the whole list fails part of the way.
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    limit.rlim_cur = 64 * 1024;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    if (!tableGone)
-        setrlimit(RLIMIT_FSIZE, &limit);
     qint64 written = -1;
     QString error;
-    const bool ok = PlaylistExport::writeStoreM3u(store.connection, target, ExportRowFilter::All, &written, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool ok = false;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (!tableGone)
+            limit.emplace(64 * 1024);
+        ok = PlaylistExport::writeStoreM3u(store.connection, target, ExportRowFilter::All, &written, &error);
+    }
 
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());

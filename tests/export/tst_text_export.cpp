@@ -3,6 +3,7 @@
 // in place of the old one when the export dies or fails mid-way.
 #include "base/status_line.h"
 #include "export/text_export.h"
+#include "hostile_places.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 
 #include <csignal>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,23 +293,14 @@ void TestTextExport::cutExportLeavesOldFile()
     }
     std::vector<TextExport::ExportLine> lines(20000,
                                               {QStringLiteral("CCTV-1 高清"), QStringLiteral("http://h/live/1.m3u8")});
-    const auto exportUnderLimit = [&] {
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit saved = limit;
-        limit.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const QString error = TextExport::writeFile(target, lines, QStringLiteral(","));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        return error;
-    };
 
     if (killed) {
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_DFL);
-            exportUnderLimit();
+            const FileSizeLimit limit(64 * 1024, FileSizeLimit::Signal::AsItIs);
+            TextExport::writeFile(target, lines, QStringLiteral(","));
             _exit(0);
         }
         int status = 0;
@@ -317,9 +308,11 @@ void TestTextExport::cutExportLeavesOldFile()
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
     } else {
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        const QString error = exportUnderLimit();
-        std::signal(SIGXFSZ, previous);
+        QString error;
+        {
+            const FileSizeLimit limit(64 * 1024);
+            error = TextExport::writeFile(target, lines, QStringLiteral(","));
+        }
         QVERIFY(!error.isEmpty());
         // A failed run cleans up after itself; a killed one may leave its temporary file.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.txt")});

@@ -7,12 +7,10 @@
 #include "import/text_import.h"
 #include "temp_store.h"
 
+#include "hostile_places.h"
 #include "status_recorder.h"
 
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -293,15 +291,11 @@ void TestPlaylistImport::failedWriteKeepsTheOldList()
         record.setGroup(QStringLiteral("分组"));
     }
     // Files beyond 64 KiB cannot be written: the write fails part of the way through.
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    limit.rlim_cur = 64 * 1024;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const QString error = PlaylistExport::writeFile(target, kind, records);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    QString error;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        error = PlaylistExport::writeFile(target, kind, records);
+    }
     QVERIFY(!error.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list.txt")});
     QFile file(target);

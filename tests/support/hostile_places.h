@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QString>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -89,4 +91,37 @@ public:
 private:
     QByteArray m_path;
     bool m_mounted = false;
+};
+
+// Files may grow to a given size only while this lives: a write past it fails part of the way
+// through. SIGXFSZ is ignored meanwhile, so the write fails instead of the process ending, unless
+// the caller keeps the signal as it is.
+class FileSizeLimit
+{
+public:
+    enum class Signal { Ignored, AsItIs };
+    explicit FileSizeLimit(rlim_t bytes, Signal signal = Signal::Ignored)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        if (signal == Signal::Ignored) {
+            m_previous = std::signal(SIGXFSZ, SIG_IGN);
+            m_signalChanged = true;
+        }
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        if (m_signalChanged)
+            std::signal(SIGXFSZ, m_previous);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_previous)(int) = nullptr;
+    bool m_signalChanged = false;
 };
