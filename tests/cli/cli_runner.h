@@ -3,6 +3,7 @@
 #include "base/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
@@ -35,14 +36,21 @@ inline void prepareCli(QProcess &process)
     process.setProgram(cliExecutable());
 }
 
-inline CliResult runCli(const QStringList &arguments, int timeoutMs = 60000)
+// Starts the tool; finishCli() (or the caller's kill) ends it.
+inline void startCli(QProcess &process, const QStringList &arguments)
 {
-    QProcess process;
     prepareCli(process);
     process.setArguments(arguments);
     process.start();
+    process.waitForStarted();
+}
+
+// Waits for a started tool and collects what it said; one still running at timeoutMs is killed.
+inline CliResult finishCli(QProcess &process, int timeoutMs = 60000)
+{
     CliResult result;
-    result.finished = process.waitForFinished(timeoutMs);
+    // A process that ended already is not waited for (waitForFinished() would answer false).
+    result.finished = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
     if (!result.finished) {
         process.kill();
         process.waitForFinished();
@@ -51,6 +59,25 @@ inline CliResult runCli(const QStringList &arguments, int timeoutMs = 60000)
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+inline CliResult runCli(const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    startCli(process, arguments);
+    return finishCli(process, timeoutMs);
+}
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // "--home DIR" and the command's own arguments.

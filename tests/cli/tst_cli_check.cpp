@@ -38,12 +38,6 @@ QMap<qint64, QString> progressLines(const QString &out, int total)
     return verdicts;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestCliCheck : public QObject

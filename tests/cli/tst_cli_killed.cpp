@@ -25,27 +25,6 @@ QString integrity(const QString &storePath)
     return result->GetFieldByIndex(0).toString();
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Starts the tool in its home; the caller kills it.
-void startCli(QProcess &process, const QString &home, const QStringList &arguments)
-{
-    prepareCli(process);
-    process.setArguments(inHome(home, arguments));
-    process.start();
-    process.waitForStarted();
-}
-
 // Waits until ready() holds while the process still runs; false when it ended or time ran out.
 bool waitWhileRunning(QProcess &process, const std::function<bool()> &ready, int timeoutMs = 60000)
 {
@@ -122,7 +101,7 @@ void TestCliKilled::importOfAMillionLines()
     }
 
     QProcess process;
-    startCli(process, store.dir.path(), {QStringLiteral("import"), listPath});
+    startCli(process, inHome(store.dir.path(), {QStringLiteral("import"), listPath}));
     const QString log = store.path + QStringLiteral("-wal");
     QVERIFY2(waitWhileRunning(process, [&] { return QFileInfo(log).size() >= logBytes; }),
              "the import ended before its rows were being written");
@@ -170,9 +149,8 @@ void TestCliKilled::checkWithEightJobs()
     store.connection.Close();
 
     QProcess process;
-    startCli(process, store.dir.path(),
-             {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--timeout"),
-              QStringLiteral("60000")});
+    startCli(process, inHome(store.dir.path(), {QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("8"),
+                                                QStringLiteral("--timeout"), QStringLiteral("60000")}));
     QByteArray out;
     QVERIFY2(waitWhileRunning(process,
                               [&] {
@@ -242,7 +220,7 @@ void TestCliKilled::textExportOverAnOldFile()
     QVERIFY(writeBytes(target, old));
 
     QProcess process;
-    startCli(process, store.dir.path(), {QStringLiteral("export"), target});
+    startCli(process, inHome(store.dir.path(), {QStringLiteral("export"), target}));
     // The new bytes go to a file of its own beside the target, which may have no name yet: it
     // is found among the files the process holds open.
     const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());

@@ -24,12 +24,6 @@ QByteArray encoded(const char *encoding, const QString &text)
     return encoder.encode(text);
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 std::vector<SourceRow> storedRows(TempStore &store)
 {
     std::vector<SourceRow> rows;

@@ -39,28 +39,6 @@ std::pair<qint64, qint64> rowsWithPrefix(DbConnection &connection, const QString
                    {like})};
 }
 
-void startCli(QProcess &process, const QStringList &arguments)
-{
-    prepareCli(process);
-    process.setArguments(arguments);
-    process.start();
-}
-
-CliResult finishCli(QProcess &process, int timeoutMs = 60000)
-{
-    CliResult result;
-    // A process that ended already is not waited for (waitForFinished() would answer false).
-    result.finished = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
 int lineCount(const QString &path)
 {
     QFile file(path);
