@@ -24,19 +24,6 @@ qint64 storeBytes(const QString &store)
     return QFileInfo(store).size() + QFileInfo(store + QStringLiteral("-wal")).size();
 }
 
-// The rows of a store after an integrity check; -1 when it does not open whole.
-qint64 wholeStoreRows(const QString &store)
-{
-    DbConnection connection;
-    if (!SourceStore::openStore(connection, store).isEmpty())
-        return -1;
-    auto check = connection.Execute(QStringLiteral("PRAGMA integrity_check"));
-    if (!check || !check->MoveFirst() || check->GetFieldByIndex(0).toString() != QStringLiteral("ok"))
-        return -1;
-    auto count = connection.Execute(QStringLiteral("SELECT count(*) FROM 电视直播源"));
-    return count && count->MoveFirst() ? count->GetFieldByIndex(0).toLongLong() : -1;
-}
-
 class Window
 {
 public:
@@ -113,7 +100,8 @@ void TestWindowKilled::importKilledStoresNoneOrAll()
     }
 
     // The store opens again, whole, with none or all of the file's rows.
-    const qint64 kept = wholeStoreRows(target.path);
+    QCOMPARE(storeIntegrity(target.path), QStringLiteral("ok"));
+    const qint64 kept = qint64(storedRowsAt(target.path).size());
     QVERIFY2(kept == 2 || kept == kRows + 2, qPrintable(QStringLiteral("%1 rows").arg(kept)));
     qInfo("killed with %lld rows in the store", kept);
 

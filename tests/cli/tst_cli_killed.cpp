@@ -14,17 +14,6 @@
 
 namespace {
 
-QString integrity(const QString &storePath)
-{
-    DbConnection connection;
-    if (!connection.OpenJet(storePath))
-        return connection.LastError();
-    auto result = connection.Execute(QStringLiteral("PRAGMA integrity_check"));
-    if (!result || !result->MoveFirst())
-        return connection.LastError();
-    return result->GetFieldByIndex(0).toString();
-}
-
 // Waits until ready() holds while the process still runs; false when it ended or time ran out.
 bool waitWhileRunning(QProcess &process, const std::function<bool()> &ready, int timeoutMs = 60000)
 {
@@ -108,7 +97,7 @@ void TestCliKilled::importOfAMillionLines()
     killNow(process);
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(integrity(store.path), QStringLiteral("ok"));
+    QCOMPARE(storeIntegrity(store.path), QStringLiteral("ok"));
     std::vector<SourceRow> rows = storedRowsAt(store.path);
     QVERIFY2(rows.size() == 1 || rows.size() == 1 + kLines, qPrintable(QString::number(rows.size())));
     QCOMPARE(rows.front().record.id, before.front());
@@ -172,7 +161,7 @@ void TestCliKilled::checkWithEightJobs()
     }
     QCOMPARE(printed.size(), 12);
 
-    QCOMPARE(integrity(store.path), QStringLiteral("ok"));
+    QCOMPARE(storeIntegrity(store.path), QStringLiteral("ok"));
     std::vector<SourceRow> rows = storedRowsAt(store.path);
     QCOMPARE(rows.size(), ids.size());
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -47,6 +47,18 @@ struct TempStore
 };
 
 // The rows of the store at path, read through a connection of its own; empty when it cannot open.
+// The store's integrity check: "ok", or what it or the open said.
+inline QString storeIntegrity(const QString &storePath)
+{
+    DbConnection connection;
+    if (!connection.OpenJet(storePath))
+        return connection.LastError();
+    auto result = connection.Execute(QStringLiteral("PRAGMA integrity_check"));
+    if (!result || !result->MoveFirst())
+        return connection.LastError();
+    return result->GetFieldByIndex(0).toString();
+}
+
 inline std::vector<SourceRow> storedRowsAt(const QString &storePath)
 {
     DbConnection connection;
