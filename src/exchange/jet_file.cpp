@@ -67,7 +67,9 @@ std::vector<bool> nullMask(MdbHandle *mdb, MdbTableDef *table)
         return nulls;
     int start = 0;
     size_t length = 0;
-    if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
+    // libmdb trusts the row's place on the page; a damaged file could send it past the page.
+    if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0 || start < 0 || length == 0
+        || size_t(start) + length > size_t(mdb->fmt->pg_size))
         return nulls;
     std::vector<MdbField> fields(table->num_cols + 1);
     const int count = mdb_crack_row(table, start, length, fields.data());
