@@ -14,9 +14,15 @@ void discardLog(void *, int, const libvlc_log_t *, const char *, va_list)
 // The codecs inside libVLC log on their own unless told to be quiet (the hardware decoder is
 // turned off per media: the decoder does not read it from the instance). Probes draw into an X11
 // window or none: a Wayland display that cannot exist keeps libVLC's Wayland window modules
-// from complaining on stderr about a missing XDG_RUNTIME_DIR.
-const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--wl-display=/dev/null/no-wayland")};
-const QStringList kNoWindowArguments{QStringLiteral("--vout=dummy"), QStringLiteral("--aout=dummy")};
+// from complaining on stderr about a missing XDG_RUNTIME_DIR. A probe keeps no screen awake:
+// libVLC would ask the session bus for that from every video window, and where no bus runs its
+// way of starting one can block the player for good, and every other player behind it.
+const QStringList kQuiet{QStringLiteral("--quiet"), QStringLiteral("--wl-display=/dev/null/no-wayland"),
+                         QStringLiteral("--no-disable-screensaver")};
+// Even with the dummy video output libVLC opens a window of its own on the X display for every
+// video it decodes: an X display that cannot exist keeps quiet players off the user's screen.
+const QStringList kNoWindowArguments{QStringLiteral("--vout=dummy"), QStringLiteral("--aout=dummy"),
+                                     QStringLiteral("--x11-display=/dev/null/no-x11")};
 
 } // namespace
 

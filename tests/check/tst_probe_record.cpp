@@ -9,7 +9,10 @@
 #include "peers/stream_peers.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -35,6 +38,55 @@ public:
 private:
     mutable std::mutex m_mutex;
     QStringList m_texts;
+};
+
+// A local socket that counts who connects and hangs up on them at once, so that a client waiting
+// for an answer fails instead of waiting.
+class ConnectionCounter : public QObject
+{
+public:
+    bool listen(const QString &name, QLocalServer::SocketOptions options = QLocalServer::NoOptions)
+    {
+        m_server.setSocketOptions(options);
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+                ++m_count;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        return m_server.listen(name);
+    }
+    int count() const { return m_count; }
+
+private:
+    QLocalServer m_server;
+    int m_count = 0;
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
 };
 
 } // namespace
@@ -135,6 +187,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
         QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
         probe->ReleasePlayer();
+    }
+
+    // Quiet players (a parallel run's and the command-line tool's) stay off the X display: they
+    // opened a window of their own for every video, on the user's screen, and that window asked
+    // the session bus to keep the screen awake. A display that only counts its callers stands in.
+    void quietPlayersStayOffTheDisplay()
+    {
+        ConnectionCounter display;
+        // An X client on Linux looks for display :N at this abstract socket first.
+        const int number = 40000 + int(QCoreApplication::applicationPid() % 20000);
+        QVERIFY(
+            display.listen(QStringLiteral("/tmp/.X11-unix/X%1").arg(number), QLocalServer::AbstractNamespaceOption));
+        const ScopedEnv displayEnv("DISPLAY", ":" + QByteArray::number(number));
+
+        StreamProbe windowed;
+        QVERIFY(windowed.InitEngine(EngineOptions{true, {}}));
+        m_settings.sizeWaitMs = 5000;
+        libvlc_instance_t *const quiet[] = {m_engine.quietInstance(), windowed.quietInstance()};
+        for (libvlc_instance_t *instance : quiet) {
+            RecordingReporter reporter;
+            auto probe = probeFor(m_peers.validTs(7), reporter);
+            probe->start(instance, 0, true);
+            QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
+            // The picture was decoded: a video output existed.
+            QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
+            probe->ReleasePlayer();
+        }
+        QTest::qWait(200); // a connection made at the end is counted too
+        QCOMPARE(display.count(), 0);
+    }
+
+    // The panel's player draws into a window on the real display and asks the session bus for
+    // nothing: where no bus runs, libVLC's way of starting one could block that player for good,
+    // and every player after it. Given no window of ours it makes its own, which asks as the
+    // panel's would. A bus that only counts its callers stands in.
+    void panelPlayerAsksNoSessionBus()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (the test script provides one)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ConnectionCounter bus;
+        const QString busPath = dir.filePath(QStringLiteral("bus"));
+        QVERIFY(bus.listen(busPath));
+        const ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + busPath.toUtf8());
+
+        StreamProbe windowed;
+        QVERIFY(windowed.InitEngine(EngineOptions{true, {}}));
+        m_settings.sizeWaitMs = 5000;
+        RecordingReporter reporter;
+        auto probe = probeFor(m_peers.validTs(8), reporter);
+        probe->start(windowed.panelInstance(), 0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
+        QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
+        probe->ReleasePlayer();
+        QTest::qWait(200);
+        QCOMPARE(bus.count(), 0);
     }
 
     // The time-out wins; the stream's late answer writes nothing and leaves the listener for its
