@@ -104,6 +104,19 @@ class TestProbeRecord : public QObject
         return std::make_unique<ProbeRecord>(ProbeRow{1, 1, QStringLiteral("源"), url}, m_settings, m_state, reporter);
     }
 
+    // Plays a stream muted on the instance until its outcome is in, then measures its picture.
+    QString measuredPicture(libvlc_instance_t *instance, const QString &url)
+    {
+        m_settings.sizeWaitMs = 5000;
+        RecordingReporter reporter;
+        auto probe = probeFor(url, reporter);
+        probe->start(instance, 0, true);
+        const bool decided = QTest::qWaitFor([&] { return probe->outcomeReady(); }, 10000);
+        const QString text = decided ? probe->MeasurePictureSize() : QStringLiteral("no outcome");
+        probe->ReleasePlayer();
+        return text;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -179,14 +192,7 @@ private slots:
         QVERIFY(quiet != nullptr);
         QVERIFY(quiet != windowed.panelInstance());
         QCOMPARE(windowed.quietInstance(), quiet);
-
-        m_settings.sizeWaitMs = 5000;
-        RecordingReporter reporter;
-        auto probe = probeFor(m_peers.validTs(1), reporter);
-        probe->start(quiet, 0, true);
-        QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
-        QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
-        probe->ReleasePlayer();
+        QCOMPARE(measuredPicture(quiet, m_peers.validTs(1)), QStringLiteral("有效 宽:640 高:360"));
     }
 
     // Quiet players (a parallel run's and the command-line tool's) stay off the X display: they
@@ -203,17 +209,9 @@ private slots:
 
         StreamProbe windowed;
         QVERIFY(windowed.InitEngine(EngineOptions{true, {}}));
-        m_settings.sizeWaitMs = 5000;
-        libvlc_instance_t *const quiet[] = {m_engine.quietInstance(), windowed.quietInstance()};
-        for (libvlc_instance_t *instance : quiet) {
-            RecordingReporter reporter;
-            auto probe = probeFor(m_peers.validTs(7), reporter);
-            probe->start(instance, 0, true);
-            QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
-            // The picture was decoded: a video output existed.
-            QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
-            probe->ReleasePlayer();
-        }
+        // The picture is decoded each time: a video output existed.
+        QCOMPARE(measuredPicture(m_engine.quietInstance(), m_peers.validTs(7)), QStringLiteral("有效 宽:640 高:360"));
+        QCOMPARE(measuredPicture(windowed.quietInstance(), m_peers.validTs(7)), QStringLiteral("有效 宽:640 高:360"));
         QTest::qWait(200); // a connection made at the end is counted too
         QCOMPARE(display.count(), 0);
     }
@@ -235,13 +233,7 @@ private slots:
 
         StreamProbe windowed;
         QVERIFY(windowed.InitEngine(EngineOptions{true, {}}));
-        m_settings.sizeWaitMs = 5000;
-        RecordingReporter reporter;
-        auto probe = probeFor(m_peers.validTs(8), reporter);
-        probe->start(windowed.panelInstance(), 0, true);
-        QTRY_VERIFY_WITH_TIMEOUT(probe->outcomeReady(), 10000);
-        QCOMPARE(probe->MeasurePictureSize(), QStringLiteral("有效 宽:640 高:360"));
-        probe->ReleasePlayer();
+        QCOMPARE(measuredPicture(windowed.panelInstance(), m_peers.validTs(8)), QStringLiteral("有效 宽:640 高:360"));
         QTest::qWait(200);
         QCOMPARE(bus.count(), 0);
     }
